@@ -13,6 +13,7 @@
 #include "app/journal/entry/entry_sql.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
+#include "app/totals/work_tables.h"
 #include "platform/data/field.h"
 #include "platform/os/clock.h"
 #include "platform/ui/message_box.h"
@@ -303,10 +304,17 @@ bool EntryScreenModel::ReadVoucherLines(int number, std::vector<TDenpyou3>& line
     lines.push_back(line);
   }
   reader_.Close();
-  // The department's own sub-account names, not the master's.
+  // The department's own sub-account names, not the master's: each pair
+  // of codes is looked up once, however many lines carry it.
+  std::map<std::pair<std::string, std::string>, Cp932String> names;
+  const auto name_of = [&](const Cp932String& code, const Cp932String& sub) {
+    auto [at, added] = names.try_emplace({code.bytes(), sub.bytes()});
+    if (added) at->second = RemoveSpaces(WorkSubAccountName(code, sub));
+    return at->second;
+  };
   for (TDenpyou3& line : lines) {
-    line.LHkamoku = RemoveSpaces(WorkSubAccountName(line.Lcode, line.LHcode));
-    line.RHkamoku = RemoveSpaces(WorkSubAccountName(line.Rcode, line.RHcode));
+    line.LHkamoku = name_of(line.Lcode, line.LHcode);
+    line.RHkamoku = name_of(line.Rcode, line.RHcode);
   }
   return !lines.empty();
 }
@@ -358,9 +366,14 @@ void EntryScreenModel::LoadCorrection() {
 }
 
 void EntryScreenModel::RefillWorkTable() {
+  // Opened exclusively, the table takes the emptying and the 20 lines as
+  // one change, written once at the close, instead of a journaled write per
+  // line; closed, it is there for anyone who reads it.
   work_table_.Close();
-  work_table_.EmptyTable();
+  work_table_.SetExclusive(true);
+  TClosingTables closing{&work_table_};
   work_table_.Open();
+  work_table_.EmptyTable();
   for (const TDenpyou3& line : state_.VoucherBuffer) {
     work_table_.Append();
     auto f = [this](const char* name) -> platform::TField& { return *work_table_.FieldByName(name); };
@@ -384,7 +397,7 @@ void EntryScreenModel::RefillWorkTable() {
     f("flgW").SetAsInteger(line.flgW);
     work_table_.Post();
   }
-  work_table_.First();
+  work_table_.Close();
 }
 
 void EntryScreenModel::ReloadSubAccountNames() {
