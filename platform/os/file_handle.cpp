@@ -423,8 +423,8 @@ bool GuardedCopy(void* target, const void* source, std::size_t count) {
 }
 
 // Makes the map reach `end` bytes within the file's size, with the
-// registry locked; false when the bytes reach past the file's end or no map
-// can be made.
+// registry locked; false when the bytes reach past the file's end, the file
+// is too small to be worth a map, or no map can be made.
 bool MapReaches(HandleState& state, int fd, std::int64_t end) {
   FileMap& map = state.map;
   if (end > map.known_size) {
@@ -433,6 +433,10 @@ bool MapReaches(HandleState& state, int fd, std::int64_t end) {
     map.known_size = st.st_size;
     if (end > map.known_size) return false;
   }
+  // A table's journal, a query's small result or a small table, opened and
+  // closed again and again, costs less in the few system calls of its reads
+  // than in the faults and the unmap of a map.
+  if (map.base == nullptr && map.known_size < kSmallestMappedFile) return false;
   if (static_cast<std::uint64_t>(end) <= map.length) return true;
   // Room to grow into: mapping past the end costs only address space.
   constexpr std::uint64_t kGrain = std::uint64_t{1} << 20;

@@ -76,7 +76,12 @@ std::int64_t WriteFile(FileHandle handle, const void* buffer, std::int64_t count
 // Transfers at `offset`, leaving the file pointer alone (pread, pwrite), so
 // that handles and threads need no seek and no lock around a transfer. The
 // count transferred (short only at the end of the file), -1 on failure (a
-// negative offset included), also after part of a write.
+// negative offset included), also after part of a write. A file of at least
+// kSmallestMappedFile bytes on a local file system is read and written
+// inside its size through a map of the file; a smaller one with pread and
+// pwrite (a map would cost more than it spares: a fault per page, and an
+// unmap at the close that flushes every processor's page tables).
+inline constexpr std::int64_t kSmallestMappedFile = std::int64_t{64} << 10;
 std::int64_t ReadFileAt(FileHandle handle, std::int64_t offset, void* buffer, std::int64_t count);
 std::int64_t WriteFileAt(FileHandle handle, std::int64_t offset, const void* buffer,
                          std::int64_t count);

@@ -110,35 +110,44 @@ class FileHandleTest : public testing::TempFolderTest {
   }
 };
 
+// Both ways a file is read and written: a small file with pread and
+// pwrite, a large one through its map.
+constexpr std::int64_t kFileSizes[] = {10000, kSmallestMappedFile + 10000};
+
 TEST_F(FileHandleTest, PositionedReadsSeeEveryWriterAtOnce) {
-  const std::string path = MakeFile("shared.dat", 10000, 'a');
-  const FileHandle reader = OpenShared(path, kAccessRead);
-  ASSERT_NE(reader, kInvalidFileHandle);
-  const FileHandle writer = OpenShared(path, kAccessRead | kAccessWrite);
-  ASSERT_NE(writer, kInvalidFileHandle);
-  EXPECT_EQ(ReadText(reader, 0, 4), "aaaa");
+  for (const std::int64_t size : kFileSizes) {
+    SCOPED_TRACE(size);
+    const std::int64_t half = size / 2;
+    const std::string path = MakeFile("shared.dat", static_cast<std::size_t>(size), 'a');
+    const FileHandle reader = OpenShared(path, kAccessRead);
+    ASSERT_NE(reader, kInvalidFileHandle);
+    const FileHandle writer = OpenShared(path, kAccessRead | kAccessWrite);
+    ASSERT_NE(writer, kInvalidFileHandle);
+    EXPECT_EQ(ReadText(reader, 0, 4), "aaaa");
 
-  // Over the bytes already read, and past the end the reader knew.
-  ASSERT_EQ(WriteFileAt(writer, 5000, "bbbb", 4), 4);
-  ASSERT_EQ(WriteFileAt(writer, 10000, "cccc", 4), 4);
-  EXPECT_EQ(ReadText(reader, 4998, 4), "aabb");
-  EXPECT_EQ(ReadText(reader, 9998, 10), "aacccc") << "short only at the new end";
+    // Over the bytes already read, and past the end the reader knew.
+    ASSERT_EQ(WriteFileAt(writer, half, "bbbb", 4), 4);
+    ASSERT_EQ(WriteFileAt(writer, size, "cccc", 4), 4);
+    EXPECT_EQ(ReadText(reader, half - 2, 4), "aabb");
+    EXPECT_EQ(ReadText(reader, size - 2, 10), "aacccc") << "short only at the new end";
 
-  // Another program, and far past what the reader had room for.
-  WriteOutside(path, 0, "dd");
-  WriteOutside(path, 5 << 20, "eeee");
-  EXPECT_EQ(ReadText(reader, 0, 3), "dda");
-  EXPECT_EQ(ReadText(reader, 5 << 20, 8), "eeee");
-  EXPECT_EQ(ReadText(reader, (5 << 20) + 4, 8), "");
+    // Another program, and far past what the reader had room for.
+    WriteOutside(path, 0, "dd");
+    WriteOutside(path, 5 << 20, "eeee");
+    EXPECT_EQ(ReadText(reader, 0, 3), "dda");
+    EXPECT_EQ(ReadText(reader, 5 << 20, 8), "eeee");
+    EXPECT_EQ(ReadText(reader, (5 << 20) + 4, 8), "");
 
-  EXPECT_TRUE(CloseFile(writer));
-  EXPECT_TRUE(CloseFile(reader));
-  EXPECT_EQ(ReadText(reader, 0, 1), "(failed)") << "a closed handle";
-  // What the handles wrote inside the file and past its end is in it.
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes(std::istreambuf_iterator<char>(in), {});
-  EXPECT_EQ(bytes.substr(4998, 12), "aabbbbaaaaaa");
-  EXPECT_EQ(bytes.substr(9998, 8), std::string("aacccc\0\0", 8));
+    EXPECT_TRUE(CloseFile(writer));
+    EXPECT_TRUE(CloseFile(reader));
+    EXPECT_EQ(ReadText(reader, 0, 1), "(failed)") << "a closed handle";
+    // What the handles wrote inside the file and past its end is in it.
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(bytes.substr(static_cast<std::size_t>(half - 2), 12), "aabbbbaaaaaa");
+    EXPECT_EQ(bytes.substr(static_cast<std::size_t>(size - 2), 8), std::string("aacccc\0\0", 8));
+    std::filesystem::remove(path);
+  }
 }
 
 // Long writes past the end, plain and gathered: every byte lands in
@@ -220,69 +229,78 @@ TEST_F(FileHandleTest, ALongWriteLandsWholeOrFails) {
 TEST_F(FileHandleTest, AGatheredWriteLandsItsPiecesInOrder) {
   struct TCase {
     const char* Name;
+    bool FromEnd;  // Offset counts from the file's end
     std::int64_t Offset;
     std::vector<std::string> Pieces;
   };
   const std::vector<std::string> many(3000, "xy");
   const TCase cases[] = {
-      {"inside the file", 100, {"ab", "", "cde"}},
-      {"past the end", 12000, {"fgh", "ij"}},
-      {"across the end", 9998, {"klm", "nopq"}},
-      {"more pieces than one call takes", 20000, many},
+      {"inside the file", false, 100, {"ab", "", "cde"}},
+      {"past the end", true, 2000, {"fgh", "ij"}},
+      {"across the end", true, -2, {"klm", "nopq"}},
+      {"more pieces than one call takes", true, 10000, many},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    const std::string path = MakeFile("gathered.dat", 10000, 'a');
-    const FileHandle file = OpenShared(path, kAccessRead | kAccessWrite);
-    ASSERT_NE(file, kInvalidFileHandle);
-    ASSERT_EQ(ReadText(file, 0, 2), "aa");  // the map is made
-    std::vector<WritePiece> pieces;
-    std::string joined;
-    for (const std::string& piece : c.Pieces) {
-      pieces.push_back({piece.data(), static_cast<std::int64_t>(piece.size())});
-      joined += piece;
+  for (const std::int64_t size : kFileSizes) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + " of " + std::to_string(size));
+      const std::int64_t offset = c.FromEnd ? size + c.Offset : c.Offset;
+      const std::string path = MakeFile("gathered.dat", static_cast<std::size_t>(size), 'a');
+      const FileHandle file = OpenShared(path, kAccessRead | kAccessWrite);
+      ASSERT_NE(file, kInvalidFileHandle);
+      ASSERT_EQ(ReadText(file, 0, 2), "aa");  // a large file's map is made
+      std::vector<WritePiece> pieces;
+      std::string joined;
+      for (const std::string& piece : c.Pieces) {
+        pieces.push_back({piece.data(), static_cast<std::int64_t>(piece.size())});
+        joined += piece;
+      }
+      EXPECT_EQ(WriteFileAtGathered(file, offset, pieces), static_cast<std::int64_t>(joined.size()));
+      EXPECT_EQ(ReadText(file, offset, static_cast<std::int64_t>(joined.size())), joined);
+      EXPECT_EQ(ReadText(file, offset - 1, 1), offset <= size ? "a" : std::string(1, '\0'));
+      EXPECT_TRUE(CloseFile(file));
+      std::filesystem::remove(path);
     }
-    EXPECT_EQ(WriteFileAtGathered(file, c.Offset, pieces),
-              static_cast<std::int64_t>(joined.size()));
-    EXPECT_EQ(ReadText(file, c.Offset, static_cast<std::int64_t>(joined.size())), joined);
-    EXPECT_EQ(ReadText(file, c.Offset - 1, 1), c.Offset <= 10000 ? "a" : std::string(1, '\0'));
-    EXPECT_TRUE(CloseFile(file));
-    std::filesystem::remove(path);
   }
 }
 
 TEST_F(FileHandleTest, BytesCutAwayReadShort) {
   struct Cut {
     const char* name;
-    std::function<void(const std::string& path, FileHandle own)> cut;
+    std::function<void(const std::string& path, FileHandle own, std::int64_t left)> cut;
   };
   const std::vector<Cut> cuts = {
       {"through another handle of this process",
-       [](const std::string&, FileHandle own) { ASSERT_TRUE(SetFileSize(own, 4096)); }},
+       [](const std::string&, FileHandle own, std::int64_t left) { ASSERT_TRUE(SetFileSize(own, left)); }},
       {"by a program that ignores the sharing rules",
-       [](const std::string& path, FileHandle) { ASSERT_EQ(truncate(path.c_str(), 4096), 0); }},
+       [](const std::string& path, FileHandle, std::int64_t left) {
+         ASSERT_EQ(truncate(path.c_str(), left), 0);
+       }},
   };
-  for (const Cut& c : cuts) {
-    SCOPED_TRACE(c.name);
-    const std::string path = MakeFile("cut.dat", 3 * 4096, 'x');
-    const FileHandle reader = OpenShared(path, kAccessRead);
-    ASSERT_NE(reader, kInvalidFileHandle);
-    const FileHandle cutter = OpenShared(path, kAccessRead | kAccessWrite);
-    ASSERT_NE(cutter, kInvalidFileHandle);
-    ASSERT_EQ(ReadText(reader, 8192, 4), "xxxx");
+  // A third of the file is left: 4096 bytes of a small file, or as much
+  // as still keeps a map of a large one.
+  for (const std::int64_t left : {std::int64_t{4096}, kSmallestMappedFile}) {
+    for (const Cut& c : cuts) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(left) + " bytes left");
+      const std::string path = MakeFile("cut.dat", static_cast<std::size_t>(3 * left), 'x');
+      const FileHandle reader = OpenShared(path, kAccessRead);
+      ASSERT_NE(reader, kInvalidFileHandle);
+      const FileHandle cutter = OpenShared(path, kAccessRead | kAccessWrite);
+      ASSERT_NE(cutter, kInvalidFileHandle);
+      ASSERT_EQ(ReadText(reader, 2 * left, 4), "xxxx");
 
-    c.cut(path, cutter);
-    EXPECT_EQ(ReadText(reader, 8192, 4), "");
-    EXPECT_EQ(ReadText(reader, 4000, 200), std::string(96, 'x'));
-    EXPECT_EQ(ReadText(reader, 0, 4), "xxxx");
-    // Written where the cut took the bytes away, the file grows again.
-    ASSERT_EQ(WriteFileAt(cutter, 8192, "yy", 2), 2);
-    EXPECT_EQ(ReadText(reader, 8192, 4), "yy");
-    ASSERT_EQ(WriteFileAt(cutter, 100, "zz", 2), 2);
-    EXPECT_EQ(ReadText(reader, 99, 4), "xzzx");
+      c.cut(path, cutter, left);
+      EXPECT_EQ(ReadText(reader, 2 * left, 4), "");
+      EXPECT_EQ(ReadText(reader, left - 96, 200), std::string(96, 'x'));
+      EXPECT_EQ(ReadText(reader, 0, 4), "xxxx");
+      // Written where the cut took the bytes away, the file grows again.
+      ASSERT_EQ(WriteFileAt(cutter, 2 * left, "yy", 2), 2);
+      EXPECT_EQ(ReadText(reader, 2 * left, 4), "yy");
+      ASSERT_EQ(WriteFileAt(cutter, 100, "zz", 2), 2);
+      EXPECT_EQ(ReadText(reader, 99, 4), "xzzx");
 
-    EXPECT_TRUE(CloseFile(cutter));
-    EXPECT_TRUE(CloseFile(reader));
+      EXPECT_TRUE(CloseFile(cutter));
+      EXPECT_TRUE(CloseFile(reader));
+    }
   }
 }
 
