@@ -31,9 +31,11 @@ using platform::TVariant;
 constexpr const char* kCopiedFlags[] = {"FlgA", "FlgB", "FlgC", "FlgD", "FlgE", "FlgF", "FlgG", "FlgH", "FlgI"};
 
 // The rows written in one transaction: the data folder syncs the disk at
-// each commit, and a department chart's changed rows are small enough that
-// this many fit the engine's caches well.
-constexpr int kRowsPerTransaction = 10000;
+// each commit, several times per table, so each step's rows go in one
+// commit on any chart the program keeps (21 departments of a few thousand
+// rows: a few megabytes held until the commit). Beyond that, a step
+// commits every this many rows.
+constexpr int kRowsPerTransaction = 100000;
 
 // An engine error while working on a table, told with the table's name.
 struct EStepFailed {
