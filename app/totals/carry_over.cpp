@@ -1,5 +1,7 @@
 #include "app/totals/carry_over.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -341,10 +343,15 @@ void KeepDeptChartFlags(TDM& dm, int dept) {
   chart.Open();
   OpenPreferringExclusive(work);
   TField* code = work.FieldByName("code");
+  const std::array<std::pair<TField*, TField*>, 2> flags{{{chart.FieldByName("FlgE"), work.FieldByName("FlgE")},
+                                                          {chart.FieldByName("FlgG"), work.FieldByName("FlgG")}}};
   for (work.First(); !work.Eof(); work.Next()) {
     if (!chart.FindKey({platform::TVariant(dept), code->Value()})) continue;
+    // Most rows hold the chart's flags still: only the others are written.
+    if (std::all_of(flags.begin(), flags.end(), [](const auto& flag) { return flag.first->Value() == flag.second->Value(); }))
+      continue;
     work.Edit();
-    for (const char* flag : {"FlgE", "FlgG"}) CopyFieldValue(*chart.FieldByName(flag), *work.FieldByName(flag));
+    for (const auto& [from, to] : flags) CopyFieldValue(*from, *to);
     work.Post();
   }
 }
