@@ -13,6 +13,7 @@
 #include "app/totals/calc1.h"
 #include "app/totals/testing/totals_fixture.h"
 #include "app/totals/testing/work_rows.h"
+#include "engine/components/kura_database.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
 
@@ -266,7 +267,11 @@ TEST_F(CarryOverTest, TheJournalWrittenInBulkIsTheJournalWrittenLineByLine) {
       SCOPED_TRACE(std::string(closing) + " HeadPM1 " + std::to_string(head_pm1));
       const auto written = [&](TNewJournalWrite how) {
         write_old_journal();
+        // The fill leaves the folder's forced flushes to the system only
+        // while it runs.
+        DM().KuraDatabase1->SetForceBufferFlush(true);
         WriteNewJournal(*DM().KuraDatabase1, Date(closing), head_pm1, how);
+        EXPECT_TRUE(DM().KuraDatabase1->ForceBufferFlush());
         EXPECT_FALSE(TableExists("AAA", "w$$$"));
         return std::vector<std::vector<std::string>>{CarryJournalRows(""), CarryJournalRows("hizuke")};
       };
@@ -283,7 +288,9 @@ TEST_F(CarryOverTest, TheJournalWrittenInBulkIsTheJournalWrittenLineByLine) {
 
 TEST_F(CarryOverTest, ARefusedNumberingLeavesTheRemainingLinesInTheJournal) {
   testing::WriteJournal({CarryLine(1, "2025-04-02", 3), CarryLine(2, "2025-04-03", 21)});
+  DM().KuraDatabase1->SetForceBufferFlush(true);
   EXPECT_THROW(calc_.CalcB2(Date("2025-03-31"), 1), ECarryOver);
+  EXPECT_TRUE(DM().KuraDatabase1->ForceBufferFlush());
   EXPECT_EQ(testing::DataRowCount("denpyou1"), 2);
   EXPECT_FALSE(TableExists("AAA", "w$$$"));
 }
