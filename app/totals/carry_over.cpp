@@ -1,6 +1,9 @@
 #include "app/totals/carry_over.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "app/totals/calc1.h"
 #include "app/totals/work_journal.h"
 #include "app/totals/work_tables.h"
+#include "engine/components/kura_database.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/database_error.h"
 #include "platform/data/field.h"
@@ -41,11 +45,18 @@ std::optional<double> CarryDayOf(const TField& field) {
 bool CarryRemains(const std::optional<double>& day, double closing_day) { return !day || *day > closing_day; }
 
 // Walks the data folder's journal in (hizuke, SNo, Sub_No) order over the
-// lines after `closing_day`.
+// lines after `closing_day`. The index keeps the undated lines together at
+// one end; the old year's dated lines are passed over by one seek to the
+// day after the closing day instead of being read: at the year's end that
+// is the whole journal.
 template <class Visit>
 void ForEachCarriedLine(kura::TKuraTable& journal, double closing_day, Visit visit) {
   TField* hizuke = journal.FieldByName("hizuke");
-  for (journal.First(); !journal.Eof(); journal.Next()) {
+  journal.First();
+  for (; !journal.Eof() && hizuke->IsNull(); journal.Next()) visit(std::nullopt);
+  if (!journal.Eof() && std::floor(hizuke->AsDateTime()) <= closing_day)
+    journal.FindNearest({platform::TVariant(platform::TVarDateTime{closing_day + 1})});
+  for (; !journal.Eof(); journal.Next()) {
     const std::optional<double> day = CarryDayOf(*hizuke);
     if (CarryRemains(day, closing_day)) visit(day);
   }
@@ -71,6 +82,27 @@ void DefineCarriedJournal(kura::TKuraTable& table) {
   table.IndexDefs().Add("", "SNo;Sub_No", platform::ixPrimary | platform::ixUnique);
   table.IndexDefs().Add("hizuke", "hizuke;SNo;Sub_No", 0);
 }
+
+// The data folder's flushes left to the system while the new journal is
+// filled in bulk: the fill writes its records and index pages out as the
+// engine's caches fill, and a forced write-out waits for the disk each
+// time. The setting is back before the new table, which is open
+// exclusively, closes: its close writes the rest and forces the files to
+// the disk.
+class TUnforcedFill {
+ public:
+  explicit TUnforcedFill(kura::TKuraDatabase& database)
+      : database_(database), forced_(database.ForceBufferFlush()) {
+    database_.SetForceBufferFlush(false);
+  }
+  ~TUnforcedFill() { database_.SetForceBufferFlush(forced_); }
+  TUnforcedFill(const TUnforcedFill&) = delete;
+  TUnforcedFill& operator=(const TUnforcedFill&) = delete;
+
+ private:
+  kura::TKuraDatabase& database_;
+  bool forced_;
+};
 
 void DeleteCarryTableIfPresent(kura::TKuraTable& table) {
   table.Close();
@@ -153,14 +185,16 @@ TCarryJournalSums::TCarryJournalSums(TDM& dm, platform::TDateTime fiscal_start, 
   TField* lkingaku = journal.FieldByName("Lkingaku");
   TField* rkingaku = journal.FieldByName("Rkingaku");
   TField* flgt = journal.FieldByName("FlgT");
-  for (journal.First(); !journal.Eof(); journal.Next()) {
+  // The sums do not depend on the lines' order: the journal is read in the
+  // order its file keeps the lines, as the totals read it.
+  journal.ScanRecords([&] {
     const double day = hizuke->IsNull() ? 0 : std::floor(hizuke->AsDateTime());
-    if (day < first_day || day > last_day) continue;
+    if (day < first_day || day > last_day) return;
     const std::optional<int> line_dept = CarryFlagOf(*flgt);
     const TLineAmounts line{CarryAmountOf(*lkingaku), CarryAmountOf(*rkingaku)};
     const bool common = line_dept == 0;
     // A common line of nothing is in no department's work journal.
-    if (common && line.Debit == 0 && line.Credit == 0) continue;
+    if (common && line.Debit == 0 && line.Credit == 0) return;
     const std::string debit_code = lcode->AsString().bytes();
     const std::string credit_code = rcode->AsString().bytes();
     const std::size_t debit_at = SumsOf(0, debit_code, lhcode->AsString().bytes());
@@ -172,14 +206,14 @@ TCarryJournalSums::TCarryJournalSums(TDM& dm, platform::TDateTime fiscal_start, 
     add(0, line);
     if (!common) {
       if (line_dept && *line_dept >= 1 && *line_dept <= kCarryLastDept) add(*line_dept, line);
-      continue;
+      return;
     }
     const TCommonLineShares shares =
         CommonLineShares(line, PercentagesOf(percentages, debit_code), PercentagesOf(percentages, credit_code));
     for (int dept = 1; dept <= kCarryLastDept; ++dept) {
       if (shares[dept].Debit != 0 || shares[dept].Credit != 0) add(dept, shares[dept]);
     }
-  }
+  });
 }
 
 void TCarryJournalSums::FillWorkJournal(TDM& dm, int dept) const {
@@ -192,12 +226,15 @@ void TCarryJournalSums::FillWorkJournal(TDM& dm, int dept) const {
   const std::array<TField*, 2> codes{work.FieldByName("Lcode"), work.FieldByName("Rcode")};
   const std::array<TField*, 2> subs{work.FieldByName("LHcode"), work.FieldByName("RHcode")};
   const std::array<TField*, 2> amounts{work.FieldByName("Lkingaku"), work.FieldByName("Rkingaku")};
-  TBatchedWrites batch(*dm.KuraDatabase2);
+  // Filled in bulk, the work journal takes no transaction; else its lines
+  // are committed in batches.
+  std::optional<TBatchedWrites> batch;
+  if (!refilled.FillInBulk()) batch.emplace(*dm.KuraDatabase2);
   int lines = 0;
   for (const TSideSums& sums : sums_) {
     const std::optional<TCurrency>& sum = sums.by_dept[dept];
     if (!sum) continue;
-    batch.Step();
+    if (batch) batch->Step();
     work.Append();
     sno->SetAsInteger(++lines);
     sub_no->SetAsInteger(1);
@@ -208,7 +245,8 @@ void TCarryJournalSums::FillWorkJournal(TDM& dm, int dept) const {
     flgt->SetAsInteger(dept);
     work.Post();
   }
-  batch.Finish();
+  refilled.Finish();
+  if (batch) batch->Finish();
 }
 
 void CarryDepartment(TDM& dm, TCalc1& calc, const TCarryJournalSums& sums, int dept) {
@@ -305,10 +343,15 @@ void KeepDeptChartFlags(TDM& dm, int dept) {
   chart.Open();
   OpenPreferringExclusive(work);
   TField* code = work.FieldByName("code");
+  const std::array<std::pair<TField*, TField*>, 2> flags{{{chart.FieldByName("FlgE"), work.FieldByName("FlgE")},
+                                                          {chart.FieldByName("FlgG"), work.FieldByName("FlgG")}}};
   for (work.First(); !work.Eof(); work.Next()) {
     if (!chart.FindKey({platform::TVariant(dept), code->Value()})) continue;
+    // Most rows hold the chart's flags still: only the others are written.
+    if (std::all_of(flags.begin(), flags.end(), [](const auto& flag) { return flag.first->Value() == flag.second->Value(); }))
+      continue;
     work.Edit();
-    for (const char* flag : {"FlgE", "FlgG"}) CopyFieldValue(*chart.FieldByName(flag), *work.FieldByName(flag));
+    for (const auto& [from, to] : flags) CopyFieldValue(*from, *to);
     work.Post();
   }
 }
@@ -366,7 +409,8 @@ void TCalc1::CalcB1() {
   }
 }
 
-void TCalc1::CalcB2(platform::TDateTime closing, int head_pm1) {
+void WriteNewJournal(kura::TKuraDatabase& database, platform::TDateTime closing, int head_pm1,
+                     TNewJournalWrite how) {
   // The old year's lines are not deleted one by one first: only the lines
   // after the closing day are copied, and the old journal goes whole.
   kura::TKuraTable journal;
@@ -389,34 +433,52 @@ void TCalc1::CalcB2(platform::TDateTime closing, int head_pm1) {
     TField* flgt = journal.FieldByName("FlgT");
     TField* new_sno = fresh.FieldByName("SNo");
     TField* new_sub_no = fresh.FieldByName("Sub_No");
+    // The new table is empty and ours alone: filled in bulk, each line is
+    // only added and the two indexes are built once at the end, and a line
+    // laid out as the old one is copied as a whole record. Else the lines
+    // go one by one, and large batches keep the new folder's forced
+    // commits few when half a large year's lines move.
+    const bool bulk = how == TNewJournalWrite::InBulk && fresh.BeginBulkFill();
+    std::optional<TUnforcedFill> unforced;
+    if (bulk) unforced.emplace(database);
+    const bool whole_records = bulk && fresh.RecordsAlike(journal);
+    std::optional<TBatchedWrites> batch;
+    if (!bulk) batch.emplace(database, kCarryLinesPerTransaction);
     TVoucherRenumbering numbering(head_pm1);
     int remaining = 0;
-    // The new folder forces its commits to the disk: large batches keep
-    // the syncs few when half a large year's lines move.
-    TBatchedWrites batch(*dm_.KuraDatabase1, kCarryLinesPerTransaction);
     ForEachCarriedLine(journal, std::floor(closing), [&](const std::optional<double>& day) {
-      batch.Step();
+      if (batch) batch->Step();
       ++remaining;
       const TVoucherRenumbering::TResult next = numbering.Next(day, sno->IsNull() ? 0 : sno->AsInteger(), CarryFlagOf(*flgt));
       if (next.refusal) throw ECarryOver(next.refusal->Message().ToUtf8());
       fresh.Append();
-      CopyFieldsByPosition(journal, 0, fresh, 0, columns);
+      if (!whole_records || !fresh.CopyRecordFrom(journal)) CopyFieldsByPosition(journal, 0, fresh, 0, columns);
       new_sno->SetAsInteger(next.numbers.SNo);
       new_sub_no->SetAsInteger(next.numbers.Sub_No);
       fresh.Post();
     });
-    batch.Finish();
+    if (bulk) fresh.EndBulkFill();
+    unforced.reset();
+    if (batch) batch->Finish();
     // Every line of the new year must be in the new journal before the old
     // one goes.
     if (fresh.RecordCount() != remaining)
       throw ECarryOver("the new journal holds " + std::to_string(fresh.RecordCount()) + " of " +
                        std::to_string(remaining) + " lines");
+    // The table is ours alone: its close writes it out, forced to the disk
+    // now that the setting is back, and a failure there keeps the old
+    // journal.
+    fresh.Close();
   } catch (...) {
     DeleteCarryTableIfPresent(fresh);
     throw;
   }
   journal.DeleteTable();
   fresh.RenameTable("denpyou1");
+}
+
+void TCalc1::CalcB2(platform::TDateTime closing, int head_pm1) {
+  WriteNewJournal(*dm_.KuraDatabase1, closing, head_pm1, TNewJournalWrite::InBulk);
 }
 
 }  // namespace app

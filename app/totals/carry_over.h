@@ -17,6 +17,10 @@
 #include "platform/data/variant.h"
 #include "platform/os/cp932.h"
 
+namespace kura {
+class TKuraDatabase;
+}
+
 namespace app {
 
 class TCalc1;
@@ -78,6 +82,19 @@ class TVoucherRenumbering {
 // "AAA", without changing it) and tells whether its lines after `closing`
 // can be numbered as `head_pm1` asks; the first refusal found, or nothing.
 std::optional<TRenumberingRefusal> CheckVoucherRenumbering(platform::TDateTime closing, int head_pm1);
+
+// How the new year's journal is written: `InBulk` (the program's way) fills
+// the new table in bulk, taking each line whole when the two journals lay
+// their records out alike; `LineByLine` posts every line through its fields
+// in batches of transactions, as a table that cannot be filled in bulk is.
+// Both leave the same journal.
+enum class TNewJournalWrite { InBulk, LineByLine };
+
+// TCalc1::CalcB2: the data folder's journal (database "AAA", whose
+// component is `database`) cut to the lines after `closing`, numbered afresh
+// as `head_pm1` asks, written `how`.
+void WriteNewJournal(kura::TKuraDatabase& database, platform::TDateTime closing, int head_pm1,
+                     TNewJournalWrite how);
 
 // Gives the work chart's rows back the special-line flags (`FlgE`, `FlgG`)
 // of department `dept`'s chart rows: the totals move them into their work

@@ -13,6 +13,7 @@
 #include "app/totals/calc1.h"
 #include "app/totals/testing/totals_fixture.h"
 #include "app/totals/testing/work_rows.h"
+#include "engine/components/kura_database.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
 
@@ -207,9 +208,89 @@ TEST_F(CarryOverTest, CalcB2OnAGeneratedYearCopiesEveryColumnOfTheKeptLines) {
   }
 }
 
+// Every column of every line of the data folder's journal, in the order of
+// its index `index` (empty: the primary index).
+std::vector<std::string> CarryJournalRows(const char* index) {
+  kura::TKuraTable journal;
+  PointTable(journal, "AAA", "denpyou1");
+  journal.SetIndexName(index);
+  journal.Open();
+  std::vector<std::string> rows;
+  for (journal.First(); !journal.Eof(); journal.Next()) {
+    std::string text;
+    for (int i = 0; i < journal.FieldCount(); ++i) {
+      const platform::TField& field = *journal.Fields()[i];
+      text += (field.IsNull() ? std::string("-") : field.AsString().bytes()) + "|";
+    }
+    rows.push_back(text);
+  }
+  journal.Close();
+  return rows;
+}
+
+// The new journal filled in bulk with whole records is the one written line
+// by line through the fields: every column of every line, in the order of
+// each of its indexes. A generated year of several departments with
+// undated lines, an empty amount and lines after the year's end, closed at
+// the year's end and in the middle, numbered in one sequence and per
+// department.
+TEST_F(CarryOverTest, TheJournalWrittenInBulkIsTheJournalWrittenLineByLine) {
+  testing::TBookSizes sizes;
+  sizes.lines = 1500;
+  sizes.accounts = 60;
+  sizes.sub_accounts = 40;
+  sizes.fund_lines = 20;
+  sizes.departments = 5;
+  testing::TBook book = testing::GenerateBook(20240401, sizes);
+  const auto edge = [&book](int sno, const char* date, int dept) {
+    TBookLine line = book.lines.front();
+    line.SNo = sno;
+    line.Sub_No = 1;
+    line.date = date;
+    line.FlgT = dept;
+    return line;
+  };
+  book.lines.push_back(edge(900001, "2025-04-01", 2));
+  book.lines.push_back(edge(900002, "2025-04-01", 0));
+  book.lines.push_back(edge(900003, "2025-04-03", 5));
+  book.lines.push_back(edge(900004, "2024-06-01", 1));
+  book.lines.push_back(edge(900005, "2024-12-01", 3));
+  Write(book);
+  const auto write_old_journal = [&book] {
+    testing::RunSql("AAA", "DELETE FROM denpyou1");
+    testing::WriteJournal(book.lines);
+    testing::RunSql("AAA", "UPDATE denpyou1 SET hizuke = NULL WHERE SNo = 900004 OR SNo = 900005");
+    testing::RunSql("AAA", "UPDATE denpyou1 SET Rkingaku = NULL WHERE SNo = 900003");
+  };
+  for (const char* closing : {"2025-03-31", "2024-09-30"}) {
+    for (const int head_pm1 : {0, 1}) {
+      SCOPED_TRACE(std::string(closing) + " HeadPM1 " + std::to_string(head_pm1));
+      const auto written = [&](TNewJournalWrite how) {
+        write_old_journal();
+        // The fill leaves the folder's forced flushes to the system only
+        // while it runs.
+        DM().KuraDatabase1->SetForceBufferFlush(true);
+        WriteNewJournal(*DM().KuraDatabase1, Date(closing), head_pm1, how);
+        EXPECT_TRUE(DM().KuraDatabase1->ForceBufferFlush());
+        EXPECT_FALSE(TableExists("AAA", "w$$$"));
+        return std::vector<std::vector<std::string>>{CarryJournalRows(""), CarryJournalRows("hizuke")};
+      };
+      // The undated lines stay, whatever their date was.
+      const auto kept = std::count_if(book.lines.begin(), book.lines.end(), [&](const TBookLine& line) {
+        return line.date > closing || line.SNo == 900004 || line.SNo == 900005;
+      });
+      const auto line_by_line = written(TNewJournalWrite::LineByLine);
+      ASSERT_EQ(line_by_line[0].size(), static_cast<std::size_t>(kept));
+      EXPECT_EQ(written(TNewJournalWrite::InBulk), line_by_line);
+    }
+  }
+}
+
 TEST_F(CarryOverTest, ARefusedNumberingLeavesTheRemainingLinesInTheJournal) {
   testing::WriteJournal({CarryLine(1, "2025-04-02", 3), CarryLine(2, "2025-04-03", 21)});
+  DM().KuraDatabase1->SetForceBufferFlush(true);
   EXPECT_THROW(calc_.CalcB2(Date("2025-03-31"), 1), ECarryOver);
+  EXPECT_TRUE(DM().KuraDatabase1->ForceBufferFlush());
   EXPECT_EQ(testing::DataRowCount("denpyou1"), 2);
   EXPECT_FALSE(TableExists("AAA", "w$$$"));
 }

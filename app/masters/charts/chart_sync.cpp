@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "app/masters/charts/chart_records.h"
@@ -31,9 +32,11 @@ using platform::TVariant;
 constexpr const char* kCopiedFlags[] = {"FlgA", "FlgB", "FlgC", "FlgD", "FlgE", "FlgF", "FlgG", "FlgH", "FlgI"};
 
 // The rows written in one transaction: the data folder syncs the disk at
-// each commit, and a department chart's changed rows are small enough that
-// this many fit the engine's caches well.
-constexpr int kRowsPerTransaction = 10000;
+// each commit, several times per table, so each step's rows go in one
+// commit on any chart the program keeps (21 departments of a few thousand
+// rows: a few megabytes held until the commit). Beyond that, a step
+// commits every this many rows.
+constexpr int kRowsPerTransaction = 100000;
 
 // An engine error while working on a table, told with the table's name.
 struct EStepFailed {
@@ -231,18 +234,28 @@ void DeleteRowsWithoutMaster(kura::TKuraDatabase& database, const char* master_n
     dept_table->Open();
     std::vector<platform::TField*> fields;
     for (const char* name : key_fields) fields.push_back(dept_table->FieldByName(name));
-    std::map<std::string, bool> has_master;
+    std::unordered_map<std::string, bool> has_master;
     TBatchedWrites batch(database, kRowsPerTransaction);
     dept_table->First();
+    std::string exact;
     while (!dept_table->Eof()) {
-      std::vector<TVariant> key;
-      std::string exact;
+      exact.clear();
       for (platform::TField* field : fields) {
-        key.push_back(field->Value());
-        exact += field->IsNull() ? std::string(1, '\1') : '\2' + field->AsString().bytes() + '\0';
+        if (field->IsNull()) {
+          exact += '\1';
+        } else {
+          exact += '\2';
+          exact += field->AsString().bytes();
+          exact += '\0';
+        }
       }
       auto known = has_master.find(exact);
-      if (known == has_master.end()) known = has_master.emplace(exact, master->FindKey(key)).first;
+      if (known == has_master.end()) {
+        // The lookup's key only for a key not met yet.
+        std::vector<TVariant> key;
+        for (platform::TField* field : fields) key.push_back(field->Value());
+        known = has_master.emplace(exact, master->FindKey(key)).first;
+      }
       if (known->second) {
         dept_table->Next();
       } else {

@@ -16,9 +16,9 @@
 // - The work charts are reloaded for the department the program has
 //   selected (department 1 when none is), not left on department 1.
 // - An engine error stops the sync with a message that names the table;
-//   rows already written stay (the writes go in transactions of ten
-//   thousand rows, and the one the error broke is rolled back whole), and
-//   the next close repeats the whole sync.
+//   the steps already done stay (each step's writes go in one transaction,
+//   and the one the error broke is rolled back whole), and the next close
+//   repeats the whole sync.
 
 #include <string>
 #include <vector>
