@@ -535,9 +535,13 @@ TBreakdownLines::TBreakdownLines(platform::TDateTime start, platform::TDateTime 
 
 TBreakdownLines::~TBreakdownLines() = default;
 
-void TBreakdownLines::Begin(platform::TDataSet& journal) {
+void TBreakdownLines::Begin(platform::TDataSet& journal, int source_lines) {
   whole_ = false;
   lines_.Begin(range_);
+  // Room for twice the source lines (a common line is written once per
+  // department it is shared with), so that the lines are seldom moved as
+  // they come; room no line takes is never touched.
+  lines_.Reserve(2 * static_cast<std::size_t>(std::max(source_lines, 0)));
   reading_ = std::make_unique<TReading>(TReading{{range_.start_day, range_.end_day, range_.modes},
                                                  breakdown_totals::TJournalFields(journal)});
 }

@@ -47,7 +47,7 @@ class TBreakdownLines : public TWrittenLines {
   TBreakdownLines(platform::TDateTime start, platform::TDateTime end, const TVoucherModes& modes);
   ~TBreakdownLines() override;
 
-  void Begin(platform::TDataSet& journal) override;
+  void Begin(platform::TDataSet& journal, int source_lines) override;
   void Line() override;
   void End() override;
 

@@ -111,7 +111,7 @@ bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLineCopy copy, cons
   // rows are committed in batches.
   std::optional<TBatchedWrites> batch;
   if (!refilled.FillInBulk()) batch.emplace(*dm.KuraDatabase2);
-  if (written != nullptr) written->Begin(work);
+  if (written != nullptr) written->Begin(work, total);
   int done = 0;
   for (source.First(); !source.Eof(); source.Next()) {
     // Leaving here drops the open batch (rolled back by `batch`), or the

@@ -57,8 +57,9 @@ class TWrittenLines {
  public:
   virtual ~TWrittenLines() = default;
   // Before the first line: `journal` is the consolidated journal, whose
-  // fields hold each line while Line() runs.
-  virtual void Begin(platform::TDataSet& journal) = 0;
+  // fields hold each line while Line() runs; `source_lines` lines of the
+  // data folder's journal are read, each written as none, one or several.
+  virtual void Begin(platform::TDataSet& journal, int source_lines) = 0;
   // One line, just before it is stored.
   virtual void Line() = 0;
   // Every line is written and stored; not heard when the merge stops or

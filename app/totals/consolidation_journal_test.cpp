@@ -326,11 +326,12 @@ TEST_F(ConsolidationJournalTest, AStoppedMergeLeavesNoHalfJournal) {
 class TLinesHeard : public TWrittenLines {
  public:
   std::vector<std::vector<std::vector<std::uint8_t>>> lines;
-  int begun = 0, ended = 0;
+  int begun = 0, ended = 0, source_lines = -1;
 
-  void Begin(platform::TDataSet& journal) override {
+  void Begin(platform::TDataSet& journal, int source_lines) override {
     journal_ = &journal;
     ++begun;
+    this->source_lines = source_lines;
   }
   void Line() override { lines.push_back(StoredValues(*journal_)); }
   void End() override { ++ended; }
@@ -364,6 +365,7 @@ TEST_F(ConsolidationJournalTest, TheLinesHeardAreTheStoredLinesInTheirFileOrder)
     if (c.in_transaction) DM().KuraDatabase2->Commit();
     EXPECT_EQ(heard.begun, 1);
     EXPECT_EQ(heard.ended, 1);
+    EXPECT_EQ(heard.source_lines, sizes.lines);
 
     kura::TKuraTable& journal = *DM().Wden1TB;
     journal.Open();
