@@ -164,10 +164,11 @@ void BM_Consolidation(benchmark::State& state) {
 BENCHMARK(BM_Consolidation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What the breakdown dialog's run does, in its order: the consolidation of
-// all 20 departments, then the breakdown's accounts, fund lines, subtotal
-// columns and tidying. The counter "consolidation_ms" is the consolidation
-// part of each run (goal as above: under 1 s), "breakdown_ms"
-// the four breakdown steps.
+// all 20 departments, counting its lines for the breakdown as it writes
+// them, then the breakdown's accounts, fund lines, subtotal columns and
+// tidying. The counter "consolidation_ms" is the consolidation part of each
+// run, "breakdown_ms" the four breakdown steps (goal for the whole: under
+// 1 s).
 void BM_BreakdownRun(benchmark::State& state) {
   TBenchBook& book = Book();
   const app::TDeptColumns columns = AllTwentyColumns();
@@ -180,9 +181,10 @@ void BM_BreakdownRun(benchmark::State& state) {
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
     app::THeigou2(book.DM(), columns, platform::Cp932String("vesQ7K3")).MergeCharts();
-    app::THeigou3(book.DM(), columns).MergeVouchers();
+    app::TBreakdownLines written(book.start_, book.end_, {});
+    app::THeigou3(book.DM(), columns).MergeVouchers({}, &written);
     const Clock::time_point merged = Clock::now();
-    totals.CalcA(book.start_, book.end_, columns, {});
+    totals.CalcA(book.start_, book.end_, columns, {}, written);
     totals.CalcB(book.start_, book.end_, columns, {});
     totals.CalcG(columns);
     totals.CalcE(columns);
@@ -197,8 +199,9 @@ void BM_BreakdownRun(benchmark::State& state) {
 BENCHMARK(BM_BreakdownRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The breakdown's own steps alone (CalcA, CalcB, CalcG, CalcE), each run
-// on a fresh consolidation made with the timer stopped: its time and CPU
-// time are those of the steps only (goal: 0.1 to 0.2 s of the run's 1 s).
+// on a fresh consolidation made with the timer stopped, which counted its
+// lines for CalcA as it wrote them: its time and CPU time are those of the
+// steps only (goal: 0.1 to 0.2 s of the run's 1 s).
 void BM_BreakdownSteps(benchmark::State& state) {
   TBenchBook& book = Book();
   const app::TDeptColumns columns = AllTwentyColumns();
@@ -208,9 +211,10 @@ void BM_BreakdownSteps(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     app::THeigou2(book.DM(), columns, platform::Cp932String("vesQ7K3")).MergeCharts();
-    app::THeigou3(book.DM(), columns).MergeVouchers();
+    app::TBreakdownLines written(book.start_, book.end_, {});
+    app::THeigou3(book.DM(), columns).MergeVouchers({}, &written);
     state.ResumeTiming();
-    totals.CalcA(book.start_, book.end_, columns, {});
+    totals.CalcA(book.start_, book.end_, columns, {}, written);
     totals.CalcB(book.start_, book.end_, columns, {});
     totals.CalcG(columns);
     totals.CalcE(columns);

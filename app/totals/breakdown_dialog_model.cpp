@@ -100,14 +100,19 @@ TBreakdownRun BreakdownDialogModel::Button1Click() {
   try {
     const TDeptColumns columns = program_.Department().Columns;
     THeigou2(dm, columns, program_.Settings().ProductCode).MergeCharts();
-    THeigou3(dm, columns).MergeVouchers();
+    // The consolidation counts its lines for CalcA as it writes them.
+    TVoucherModes modes = program_.VoucherModes();
+    modes.AdjustVoucherMode = adjust_index_;
+    modes.UnsettledVoucherMode = unsettled_index_;
+    TBreakdownLines written(start, end, modes);
+    THeigou3(dm, columns).MergeVouchers({}, &written);
 
     const TStoredPeriod stored = StoreWorkPeriod(*dm.head, start, end);
     const platform::TDateTime period_start = stored.start;
     const platform::TDateTime period_end = stored.end;
 
     program_.SetVoucherModes(adjust_index_, unsettled_index_);
-    CalcA(period_start, period_end);
+    totals_.CalcA(period_start, period_end, program_.Department().Columns, Choices(), written);
     CalcB(period_start, period_end);
     CalcG();
     CalcE();

@@ -208,7 +208,7 @@ struct TSelection {
 struct TJournalFields {
   TField *sno, *sub_no, *hizuke, *lkingaku, *rkingaku, *flg_t, *flg_u, *flg_v;
   TFieldBytes lcode, rcode;
-  explicit TJournalFields(kura::TKuraTable& journal)
+  explicit TJournalFields(platform::TDataSet& journal)
       : sno(journal.FieldByName("SNo")),
         sub_no(journal.FieldByName("Sub_No")),
         hizuke(journal.FieldByName("hizuke")),
@@ -227,6 +227,14 @@ struct TJournalFields {
   }
 };
 
+// Keeps the line the fields hold when CalcA counts it.
+void CountLine(const TJournalFields& line, const TSelection& selection, TColumnPairSums& pairs) {
+  const std::optional<int> k = line.Column();
+  if (!k || !selection.Counts(*line.hizuke, *line.flg_u, *line.flg_v)) return;
+  // An empty amount reads as 0.
+  pairs.Add(*k, line.lcode(), line.rcode(), line.lkingaku->AsCurrency(), line.rkingaku->AsCurrency());
+}
+
 // The counted lines of the consolidated journal, per column and pair of
 // accounts: CalcA's movements and CalcB's fund lines both come from this
 // one reading.
@@ -235,16 +243,10 @@ void CountJournal(kura::TKuraTable& journal, const TSelection& selection, TColum
   OpenPreferringExclusive(journal);
   const TJournalFields line(journal);
   pairs.Reserve(static_cast<std::size_t>(std::max(journal.RecordCount(), 0)));
-  // The sums do not depend on the order of the lines, so the table is read
-  // as it lies in its file.
-  journal.ScanRecords([&] {
-    const std::optional<int> k = line.Column();
-    if (!k || !selection.Counts(*line.hizuke, *line.flg_u, *line.flg_v)) return;
-    // An empty amount reads as 0.
-    pairs.Add(*k, line.lcode(), line.rcode(), line.lkingaku->AsCurrency(), line.rkingaku->AsCurrency());
-  });
+  // The table is read as it lies in its file, which is the order its lines
+  // were written in: the order TBreakdownLines hears them in.
+  journal.ScanRecords([&] { CountLine(line, selection, pairs); });
   journal.Close();
-  pairs.Sum();
 }
 
 // The rows of the pair's two accounts, when the table has them.
@@ -523,6 +525,34 @@ TSelection SelectionOf(platform::TDateTime start, platform::TDateTime end, const
 
 }  // namespace breakdown_totals
 
+struct TBreakdownLines::TReading {
+  breakdown_totals::TSelection selection;
+  breakdown_totals::TJournalFields fields;
+};
+
+TBreakdownLines::TBreakdownLines(platform::TDateTime start, platform::TDateTime end, const TVoucherModes& modes)
+    : range_(breakdown_totals::SelectionOf(start, end, modes).Range()) {}
+
+TBreakdownLines::~TBreakdownLines() = default;
+
+void TBreakdownLines::Begin(platform::TDataSet& journal, int source_lines) {
+  whole_ = false;
+  lines_.Begin(range_);
+  // Room for twice the source lines (a common line is written once per
+  // department it is shared with), so that the lines are seldom moved as
+  // they come; room no line takes is never touched.
+  lines_.Reserve(2 * static_cast<std::size_t>(std::max(source_lines, 0)));
+  reading_ = std::make_unique<TReading>(TReading{{range_.start_day, range_.end_day, range_.modes},
+                                                 breakdown_totals::TJournalFields(journal)});
+}
+
+void TBreakdownLines::Line() { breakdown_totals::CountLine(reading_->fields, reading_->selection, lines_); }
+
+void TBreakdownLines::End() {
+  reading_.reset();
+  whole_ = true;
+}
+
 TBreakdownTotals::TBreakdownTotals(platform::TComponent* owner) : platform::TComponent(owner) {
   SetName("BreakdownTotals");
   BumonbetuTB = MakeWorkTable("BumonbetuTB", "Bumonbetu");
@@ -545,10 +575,27 @@ kura::TKuraTable* TBreakdownTotals::MakeWorkTable(const char* name, const char* 
 
 void TBreakdownTotals::CalcA(platform::TDateTime start, platform::TDateTime end, const TDeptColumns& columns,
                              const TBreakdownChoices& choices) {
+  RunCalcA(start, end, columns, choices, nullptr);
+}
+
+void TBreakdownTotals::CalcA(platform::TDateTime start, platform::TDateTime end, const TDeptColumns& columns,
+                             const TBreakdownChoices& choices, TBreakdownLines& written) {
+  RunCalcA(start, end, columns, choices, &written);
+}
+
+void TBreakdownTotals::RunCalcA(platform::TDateTime start, platform::TDateTime end, const TDeptColumns& columns,
+                                const TBreakdownChoices& choices, TBreakdownLines* written) {
   TClosingTables closing{BumonbetuTB, Denpyou1TB, DeleteQuery};
   const breakdown_totals::TSelection selection = breakdown_totals::SelectionOf(start, end, choices.modes);
-  counted_.Begin(selection.Range());
-  breakdown_totals::CountJournal(*Denpyou1TB, selection, counted_);
+  if (written != nullptr && written->whole_ && written->range_ == selection.Range()) {
+    counted_ = std::move(written->lines_);
+    written->lines_ = TColumnPairSums();
+    written->whole_ = false;
+  } else {
+    counted_.Begin(selection.Range());
+    breakdown_totals::CountJournal(*Denpyou1TB, selection, counted_);
+  }
+  counted_.Sum();
   breakdown_totals::RunAccounts(*this, counted_, columns, choices.omit_unlisted);
   counted_.Complete();
 }

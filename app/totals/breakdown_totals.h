@@ -11,13 +11,17 @@
 // table once, sums in memory and writes every row back once; the
 // consolidated journal is read once for both CalcA and CalcB: CalcA sums
 // its counted lines per pair of accounts and column, and the CalcB that
-// follows for the same period and modes routes each pair once.
+// follows for the same period and modes routes each pair once. When the
+// consolidation right before CalcA is handed a TBreakdownLines, CalcA takes
+// the lines it counted as they were written and reads no journal.
 
+#include <memory>
 #include <vector>
 
 #include "app/program/program.h"
 #include "app/totals/column_pair_sums.h"
 #include "app/totals/calc2.h"
+#include "app/totals/consolidation_journal.h"
 #include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/date_time.h"
@@ -34,6 +38,29 @@ struct TBreakdownChoices {
   bool omit_unlisted = false;
 };
 
+// The consolidated journal's lines counted as the journal consolidation
+// writes them (THeigou3::MergeVouchers), with the selection CalcA applies
+// when it reads the journal: the period from `start` to `end` inclusive and
+// the voucher modes. Usable once the consolidation has written every line.
+class TBreakdownLines : public TWrittenLines {
+ public:
+  TBreakdownLines(platform::TDateTime start, platform::TDateTime end, const TVoucherModes& modes);
+  ~TBreakdownLines() override;
+
+  void Begin(platform::TDataSet& journal, int source_lines) override;
+  void Line() override;
+  void End() override;
+
+ private:
+  friend class TBreakdownTotals;
+  struct TReading;
+
+  std::unique_ptr<TReading> reading_;  // between Begin and End
+  TCountedRange range_;
+  TColumnPairSums lines_;
+  bool whole_ = false;  // End heard after the last Begin
+};
+
 class TBreakdownTotals : public platform::TComponent {
  public:
   // The tables are made on the data module's session and work folder
@@ -47,6 +74,11 @@ class TBreakdownTotals : public platform::TComponent {
   // sixty column values and the total column over the ordinary columns.
   void CalcA(platform::TDateTime start, platform::TDateTime end, const TDeptColumns& columns,
              const TBreakdownChoices& choices);
+  // The same from the lines `written` counted while the consolidation wrote
+  // them, when it wrote them all and counted them for this period and
+  // these modes (they are taken, and serve once); else from the journal.
+  void CalcA(platform::TDateTime start, platform::TDateTime end, const TDeptColumns& columns,
+             const TBreakdownChoices& choices, TBreakdownLines& written);
   // Fund lines: the period's fund movements per column (from the lines the
   // CalcA before counted, when it counted this period and these modes;
   // else, or when a side finds no fund line, from the journal), the carried funds
@@ -74,6 +106,8 @@ class TBreakdownTotals : public platform::TComponent {
 
  private:
   kura::TKuraTable* MakeWorkTable(const char* name, const char* table);
+  void RunCalcA(platform::TDateTime start, platform::TDateTime end, const TDeptColumns& columns,
+                const TBreakdownChoices& choices, TBreakdownLines* written);
 
   std::vector<TUnroutedAmount> unrouted_;
   TColumnPairSums counted_;  // CalcA's lines, for the CalcB after it

@@ -395,5 +395,61 @@ TEST_F(BreakdownFolderTest, RoutingCalcAsPairsEqualsRoutingTheJournal) {
   }
 }
 
+// The lines the consolidation hands over as it writes them give the
+// tables that reading the consolidated journal gives, on a generated year
+// with common lines over several departments, under each choice; lines
+// counted for another period or other modes, or by a consolidation that
+// stopped, are not taken, and the journal is read instead.
+TEST_F(BreakdownFolderTest, HandedOverLinesGiveTheTablesOfTheJournalRead) {
+  Write(testing::GenerateBook(20240401, testing::SeveralDepartmentsYear()));
+  const TDeptColumns columns = ReadConsolidationColumns().Columns;
+  const struct {
+    const char* name;
+    const char* counted_from;
+    TVoucherModes counted_modes;
+    bool stopped;
+    const char* from;
+    TBreakdownChoices choices;
+    bool taken;
+  } cases[] = {
+      {"the year", "2024-04-01", {}, false, "2024-04-01", {}, true},
+      {"half a year without adjustments", "2024-10-01", {1, 0}, false, "2024-10-01", {{1, 0}, false}, true},
+      {"adjustments only, unlisted rows left out", "2024-04-01", {2, 0}, false, "2024-04-01", {{2, 0}, true}, true},
+      {"without unsettled vouchers", "2024-07-01", {0, 1}, false, "2024-07-01", {{0, 1}, false}, true},
+      {"counted for another period", "2024-04-01", {}, false, "2024-10-01", {}, false},
+      {"counted under other modes", "2024-04-01", {}, false, "2024-04-01", {{1, 1}, false}, false},
+      {"a stopped consolidation", "2024-04-01", {}, true, "2024-04-01", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const platform::TDateTime from = Date(c.from), to = Date("2025-03-31");
+    THeigou2(DM(), columns, platform::Cp932String("vesQ7K3")).MergeCharts();
+    TBreakdownLines written(Date(c.counted_from), to, c.counted_modes);
+    const TProgressStep stop_half_way = [](int done, int all) { return done < all / 2; };
+    EXPECT_EQ(THeigou3(DM(), columns).MergeVouchers(c.stopped ? stop_half_way : TProgressStep(), &written),
+              !c.stopped);
+    TBreakdownTotals handed;
+    int journal_opened = 0;
+    handed.Denpyou1TB->AfterOpen = [&journal_opened](platform::TDataSet&) { ++journal_opened; };
+    handed.CalcA(from, to, columns, c.choices, written);
+    EXPECT_EQ(journal_opened == 0, c.taken);
+    handed.CalcB(from, to, columns, c.choices);
+    handed.CalcG(columns);
+    handed.CalcE(columns);
+    const auto accounts = testing::ReadBreakdownAccounts();
+    const auto lines = testing::ReadBreakdownLines();
+
+    THeigou2(DM(), columns, platform::Cp932String("vesQ7K3")).MergeCharts();
+    TBreakdownTotals reading;
+    reading.CalcA(from, to, columns, c.choices);
+    reading.CalcB(from, to, columns, c.choices);
+    reading.CalcG(columns);
+    reading.CalcE(columns);
+    EXPECT_EQ(testing::ReadBreakdownAccounts(), accounts);
+    EXPECT_EQ(testing::ReadBreakdownLines(), lines);
+    EXPECT_EQ(reading.Unrouted(), handed.Unrouted());
+  }
+}
+
 }  // namespace
 }  // namespace app

@@ -1,7 +1,9 @@
 #include "app/totals/column_pair_sums.h"
 
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
+#include <utility>
 
 #include "app/core/amount_sum.h"
 
@@ -16,12 +18,34 @@ constexpr int kCodeBits = 29;
 constexpr std::uint64_t kColumnMask = (1u << kColumnBits) - 1;
 constexpr std::uint64_t kCodeMask = (std::uint64_t{1} << kCodeBits) - 1;
 
-std::uint64_t KeyOf(std::uint32_t debit, std::uint32_t credit, bool unequal, int column) {
-  return (std::uint64_t{debit} << (kCodeBits + 1 + kColumnBits)) | (std::uint64_t{credit} << (1 + kColumnBits)) |
+std::uint64_t KeyOf(std::uint32_t debit, std::uint32_t credit, bool unequal, int column, int code_bits) {
+  return (std::uint64_t{debit} << (code_bits + 1 + kColumnBits)) | (std::uint64_t{credit} << (1 + kColumnBits)) |
          (std::uint64_t{unequal} << kColumnBits) | static_cast<std::uint64_t>(column);
 }
 // The key without its column: the same for all lines of a pair.
 std::uint64_t PairOf(std::uint64_t key) { return key >> kColumnBits; }
+
+// Sorts `lines` by the lowest `key_bits` bits of their keys (the rest are
+// 0), keeping the lines of one key in the order they came: a radix sort
+// from the lowest digit up is stable by its making, and takes a few passes
+// over the lines where a comparison sort takes many.
+template <class TLine>
+void SortStably(std::vector<TLine>& lines, int key_bits) {
+  constexpr int kDigitBits = 11;
+  constexpr std::uint64_t kDigitMask = (1u << kDigitBits) - 1;
+  std::vector<TLine> sorted(lines.size());
+  std::vector<std::size_t> starts(kDigitMask + 1);
+  for (int shift = 0; shift < key_bits; shift += kDigitBits) {
+    std::fill(starts.begin(), starts.end(), 0);
+    for (const TLine& line : lines) ++starts[(line.key >> shift) & kDigitMask];
+    // A digit all lines share moves none of them.
+    if (std::find(starts.begin(), starts.end(), lines.size()) != starts.end()) continue;
+    std::size_t at = 0;
+    for (std::size_t& start : starts) at += std::exchange(start, at);
+    for (const TLine& line : lines) sorted[starts[(line.key >> shift) & kDigitMask]++] = line;
+    lines.swap(sorted);
+  }
+}
 
 }  // namespace
 
@@ -48,18 +72,27 @@ void TColumnPairSums::Add(int column, const std::string& debit, const std::strin
   if (column < 1 || column > kColumns) throw std::out_of_range("TColumnPairSums::Add: column");
   const std::uint32_t debit_number = CodeNumber(debit);
   const std::uint32_t credit_number = CodeNumber(credit);
-  lines_.push_back({KeyOf(debit_number, credit_number, left != right, column), left, right});
+  lines_.push_back({KeyOf(debit_number, credit_number, left != right, column, kCodeBits), left, right});
 }
 
 void TColumnPairSums::Sum() {
+  // The keys narrowed to the bits the codes met need, for fewer passes.
+  const int code_bits = std::max(1, static_cast<int>(std::bit_width(codes_.size())));
+  for (TLine& line : lines_) {
+    const auto debit = static_cast<std::uint32_t>(line.key >> (kCodeBits + 1 + kColumnBits));
+    const auto credit = static_cast<std::uint32_t>((line.key >> (1 + kColumnBits)) & kCodeMask);
+    line.key = KeyOf(debit, credit, ((line.key >> kColumnBits) & 1) != 0, static_cast<int>(line.key & kColumnMask),
+                     code_bits);
+  }
   // Stable: the lines of one key stay in the journal's order.
-  std::stable_sort(lines_.begin(), lines_.end(), [](const TLine& a, const TLine& b) { return a.key < b.key; });
+  SortStably(lines_, 2 * code_bits + 1 + kColumnBits);
+  const std::uint64_t code_mask = (std::uint64_t{1} << code_bits) - 1;
   pairs_.clear();
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const std::uint64_t key = lines_[i].key;
     if (i == 0 || PairOf(key) != PairOf(lines_[i - 1].key)) {
-      const auto credit = static_cast<std::uint32_t>((key >> (1 + kColumnBits)) & kCodeMask);
-      const auto debit = static_cast<std::uint32_t>(key >> (kCodeBits + 1 + kColumnBits));
+      const auto credit = static_cast<std::uint32_t>((key >> (1 + kColumnBits)) & code_mask);
+      const auto debit = static_cast<std::uint32_t>(key >> (code_bits + 1 + kColumnBits));
       pairs_.push_back({codes_[debit], codes_[credit], ((key >> kColumnBits) & 1) != 0, {}, {}});
     }
     TPair& pair = pairs_.back();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -144,6 +146,65 @@ TEST(ColumnPairSumsTest, ServesOnlyTheRangeItCountedOnceComplete) {
   EXPECT_FALSE(sums.Counted(half));
   sums.Sum();
   EXPECT_TRUE(sums.Pairs().empty());
+}
+
+// With thousands of codes the keys span several sorting digits: the pairs,
+// their order and the limit's order must be those of a plain count that
+// meets the lines one by one.
+TEST(ColumnPairSumsTest, ThousandsOfCodesSumAsAPlainCountDoes) {
+  std::vector<std::string> codes;
+  for (int i = 0; i < 3000; ++i) codes.push_back(std::to_string(100000 + (i * 7919) % 900000));
+  std::vector<TLineIn> lines;
+  std::uint32_t seed = 12345;
+  const auto below = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int i = 0; i < 40000; ++i) {
+    const TCurrency amount = static_cast<TCurrency>(below(1000000)) - 300000;
+    lines.push_back({1 + static_cast<int>(below(20)), codes[below(3000)].c_str(), codes[below(3000)].c_str(), amount,
+                     below(10) == 0 ? amount + 1 : amount});
+  }
+  // The plain count: codes numbered as first met, sums per pair and column
+  // in the lines' order.
+  std::map<std::string, int> number;
+  std::vector<std::string> code_of;
+  for (const TLineIn& line : lines) {
+    for (const char* code : {line.debit, line.credit}) {
+      if (number.try_emplace(code, static_cast<int>(number.size())).second) code_of.push_back(code);
+    }
+  }
+  std::map<std::tuple<int, int, bool>, std::map<int, std::pair<TCurrency, TCurrency>>> plain;
+  for (const TLineIn& line : lines) {
+    auto& sums = plain[{number.at(line.debit), number.at(line.credit), line.left != line.right}][line.column];
+    sums.first += line.left;
+    sums.second += line.right;
+  }
+  std::vector<TPairOut> expected;
+  for (const auto& [pair, columns] : plain) {
+    TPairOut out{code_of[std::get<0>(pair)], code_of[std::get<1>(pair)], std::get<2>(pair), {}};
+    for (const auto& [k, sums] : columns) out.columns.emplace_back(k, sums.first, sums.second);
+    expected.push_back(out);
+  }
+  EXPECT_EQ(SumsOf(lines), expected);
+
+  // One pair's lines among all the others: the order decides the limit.
+  const TCurrency largest = kLargestAmount * kYen;
+  for (const bool back_within_at_the_end : {true, false}) {
+    std::vector<TLineIn> ordered = lines;
+    const TCurrency first = back_within_at_the_end ? kYen : -kYen;
+    ordered.insert(ordered.begin() + 100, {7, "X1", "X2", largest, largest});
+    ordered.insert(ordered.begin() + 20000, {7, "X1", "X2", first, first});
+    ordered.push_back({7, "X1", "X2", -first, -first});
+    TColumnPairSums sums;
+    sums.Begin({});
+    for (const TLineIn& line : ordered) sums.Add(line.column, line.debit, line.credit, line.left, line.right);
+    if (back_within_at_the_end) {
+      EXPECT_THROW(sums.Sum(), EAmountTooLarge);
+    } else {
+      EXPECT_NO_THROW(sums.Sum());
+    }
+  }
 }
 
 TEST(ColumnPairSumsTest, RefusesAColumnOutsideOneToTwenty) {

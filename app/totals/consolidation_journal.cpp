@@ -14,7 +14,8 @@ namespace app {
 
 namespace consolidation_journal_detail {
 
-bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLineCopy copy, const TProgressStep& step);
+bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLineCopy copy, const TProgressStep& step,
+                     TWrittenLines* written);
 
 TCurrency AmountOf(const platform::TField& field) { return field.IsNull() ? 0 : field.AsCurrency(); }
 
@@ -48,8 +49,8 @@ int FirstSplitVoucher(int largest_source_voucher) {
   return largest_source_voucher >= kFirstSplitVoucher ? largest_source_voucher + 1 : kFirstSplitVoucher;
 }
 
-bool THeigou3::MergeVouchers(const TProgressStep& step) {
-  if (consolidation_journal_detail::MergeVouchersOf(dm_, columns_, copy_, step)) return true;
+bool THeigou3::MergeVouchers(const TProgressStep& step, TWrittenLines* written) {
+  if (consolidation_journal_detail::MergeVouchersOf(dm_, columns_, copy_, step, written)) return true;
   // Stopped: the lines of the batches already committed go too, so that no
   // total reads a consolidation half made. The stopped batch was rolled
   // back first, so the emptying runs outside any transaction.
@@ -59,7 +60,8 @@ bool THeigou3::MergeVouchers(const TProgressStep& step) {
 
 namespace consolidation_journal_detail {
 
-bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLineCopy copy, const TProgressStep& step) {
+bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLineCopy copy, const TProgressStep& step,
+                     TWrittenLines* written) {
   kura::TKuraTable& source = *dm.den1TB;
   kura::TKuraTable& work = *dm.Wden1TB;
   TClosingTables closing{&source, dm.AnbunTB};
@@ -109,6 +111,7 @@ bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLineCopy copy, cons
   // rows are committed in batches.
   std::optional<TBatchedWrites> batch;
   if (!refilled.FillInBulk()) batch.emplace(*dm.KuraDatabase2);
+  if (written != nullptr) written->Begin(work, total);
   int done = 0;
   for (source.First(); !source.Eof(); source.Next()) {
     // Leaving here drops the open batch (rolled back by `batch`), or the
@@ -130,6 +133,7 @@ bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLineCopy copy, cons
         work_lkingaku->SetAsCurrency(share.amounts.Debit);
         work_rkingaku->SetAsCurrency(share.amounts.Credit);
         work_flgt->SetAsInteger(share.column);
+        if (written != nullptr) written->Line();
         work.Post();
       }
       continue;
@@ -139,11 +143,13 @@ bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLineCopy copy, cons
     work.Append();
     copy_line();
     work_flgt->SetAsInteger(column_of[line_dept]);
+    if (written != nullptr) written->Line();
     work.Post();
   }
   if (!GoOn(step, total, total)) return false;
   if (batch) batch->Finish();
   refilled.Finish();
+  if (written != nullptr) written->End();
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "app/core/progress_steps.h"
 #include "app/program/program.h"
 #include "app/totals/work_journal.h"
+#include "platform/data/data_set.h"
 
 namespace app {
 
@@ -48,6 +49,24 @@ int FirstSplitVoucher(int largest_own_voucher);
 // the first is checked against).
 enum class TLineCopy { WholeRecords, FieldByField };
 
+// Hears of the lines the journal consolidation writes, while it writes
+// them, so that a count of the consolidated journal right after it need not
+// read the journal back. The lines come in the order they are written,
+// which is the order the consolidated journal keeps them in its file.
+class TWrittenLines {
+ public:
+  virtual ~TWrittenLines() = default;
+  // Before the first line: `journal` is the consolidated journal, whose
+  // fields hold each line while Line() runs; `source_lines` lines of the
+  // data folder's journal are read, each written as none, one or several.
+  virtual void Begin(platform::TDataSet& journal, int source_lines) = 0;
+  // One line, just before it is stored.
+  virtual void Line() = 0;
+  // Every line is written and stored; not heard when the merge stops or
+  // fails.
+  virtual void End() = 0;
+};
+
 // The holder of the journal consolidation: a plain object that runs once.
 class THeigou3 {
  public:
@@ -60,8 +79,9 @@ class THeigou3 {
   // `FlgT` k; lines whose two amounts are both 0 or empty are left out.
   // The data folder's journal is read, never changed. `step` hears of each
   // source line; when it stops the work, the work `denpyou1` is left empty
-  // rather than half made, and false is returned.
-  bool MergeVouchers(const TProgressStep& step = {});
+  // rather than half made, and false is returned. `written`, when given,
+  // hears of each line written.
+  bool MergeVouchers(const TProgressStep& step = {}, TWrittenLines* written = nullptr);
 
  private:
   TDM& dm_;

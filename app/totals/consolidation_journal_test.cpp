@@ -205,6 +205,20 @@ TEST_F(ConsolidationJournalTest, ConsolidatedTotalsAreTheDepartmentsTotals) {
   for (const auto& [key, amount] : consolidated) EXPECT_LE(amount, source[key]) << key.first;
 }
 
+// Every stored value of the line the fields of `journal` hold.
+std::vector<std::vector<std::uint8_t>> StoredValues(platform::TDataSet& journal) {
+  std::vector<std::vector<std::uint8_t>> values;
+  for (int i = 0; i < journal.FieldCount(); ++i) {
+    const platform::TField& field = *journal.Fields()[i];
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(field.DataSize()) + 1);
+    // An empty value as one byte 0, a value as 1 and its bytes.
+    bytes[0] = field.GetData(bytes.data() + 1) ? 1 : 0;
+    if (bytes[0] == 0) bytes.resize(1);
+    values.push_back(bytes);
+  }
+  return values;
+}
+
 // Every stored value of every line of the consolidated journal, in the
 // order of `index` (empty: the primary index).
 std::vector<std::vector<std::vector<std::uint8_t>>> StoredLines(const char* index) {
@@ -215,17 +229,7 @@ std::vector<std::vector<std::vector<std::uint8_t>>> StoredLines(const char* inde
   journal.SetIndexName(index);
   journal.Open();
   std::vector<std::vector<std::vector<std::uint8_t>>> lines;
-  for (journal.First(); !journal.Eof(); journal.Next()) {
-    std::vector<std::vector<std::uint8_t>>& values = lines.emplace_back();
-    for (int i = 0; i < journal.FieldCount(); ++i) {
-      const platform::TField& field = *journal.Fields()[i];
-      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(field.DataSize()) + 1);
-      // An empty value as one byte 0, a value as 1 and its bytes.
-      bytes[0] = field.GetData(bytes.data() + 1) ? 1 : 0;
-      if (bytes[0] == 0) bytes.resize(1);
-      values.push_back(bytes);
-    }
-  }
+  for (journal.First(); !journal.Eof(); journal.Next()) lines.push_back(StoredValues(journal));
   journal.Close();
   return lines;
 }
@@ -316,6 +320,71 @@ TEST_F(ConsolidationJournalTest, AStoppedMergeLeavesNoHalfJournal) {
     EXPECT_TRUE(ReadJournal(true).empty());
     EXPECT_EQ(Merge(depts), whole);
   }
+}
+
+// What a receiver of the written lines hears.
+class TLinesHeard : public TWrittenLines {
+ public:
+  std::vector<std::vector<std::vector<std::uint8_t>>> lines;
+  int begun = 0, ended = 0, source_lines = -1;
+
+  void Begin(platform::TDataSet& journal, int source_lines) override {
+    journal_ = &journal;
+    ++begun;
+    this->source_lines = source_lines;
+  }
+  void Line() override { lines.push_back(StoredValues(*journal_)); }
+  void End() override { ++ended; }
+
+ private:
+  platform::TDataSet* journal_ = nullptr;
+};
+
+// The lines a receiver hears are the consolidated journal's lines, each as
+// stored and in the order its data file keeps them (the order a whole-table
+// scan counts them in), whether the journal is filled in bulk, copied field
+// by field or written in batches inside the caller's transaction.
+TEST_F(ConsolidationJournalTest, TheLinesHeardAreTheStoredLinesInTheirFileOrder) {
+  testing::TBookSizes sizes = testing::SeveralDepartmentsYear();
+  sizes.lines = 1200;
+  Write(testing::GenerateBook(31, sizes));
+  // Department 3 is left out, 4 comes first.
+  const TDeptColumns columns = ConsColumnsOf({4, 1, 2});
+  const struct {
+    const char* name;
+    TLineCopy copy;
+    bool in_transaction;
+  } cases[] = {{"whole records", TLineCopy::WholeRecords, false},
+               {"field by field", TLineCopy::FieldByField, false},
+               {"inside a transaction", TLineCopy::WholeRecords, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLinesHeard heard;
+    if (c.in_transaction) DM().KuraDatabase2->StartTransaction();
+    EXPECT_TRUE(THeigou3(DM(), columns, c.copy).MergeVouchers({}, &heard));
+    if (c.in_transaction) DM().KuraDatabase2->Commit();
+    EXPECT_EQ(heard.begun, 1);
+    EXPECT_EQ(heard.ended, 1);
+    EXPECT_EQ(heard.source_lines, sizes.lines);
+
+    kura::TKuraTable& journal = *DM().Wden1TB;
+    journal.Open();
+    std::vector<std::vector<std::vector<std::uint8_t>>> stored;
+    journal.ScanRecords([&] { stored.push_back(StoredValues(journal)); });
+    journal.Close();
+    ASSERT_GT(stored.size(), 1000u);
+    EXPECT_TRUE(heard.lines == stored) << heard.lines.size() << " lines heard, " << stored.size() << " stored";
+  }
+}
+
+// A stopped merge never tells its receiver the lines are whole.
+TEST_F(ConsolidationJournalTest, AStoppedMergeDoesNotEndItsLines) {
+  Write(testing::GenerateBook(31, testing::SeveralDepartmentsYear()));
+  TLinesHeard heard;
+  EXPECT_FALSE(THeigou3(DM(), ConsColumnsOf({1, 2})).MergeVouchers([](int done, int) { return done < 300; }, &heard));
+  EXPECT_EQ(heard.begun, 1);
+  EXPECT_FALSE(heard.lines.empty());
+  EXPECT_EQ(heard.ended, 0);
 }
 
 }  // namespace

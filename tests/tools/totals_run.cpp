@@ -300,13 +300,16 @@ std::string BreakdownRows(const char* table_name, std::initializer_list<std::pai
 
 std::string BreakdownOutput(app::TDM& dm, const TOptions& options, const app::TCorporationSettings& settings) {
   const app::TDeptColumns columns = app::ReadConsolidationColumns().Columns;
-  app::THeigou2(dm, columns, settings.ProductCode).MergeCharts();
-  app::THeigou3(dm, columns).MergeVouchers();
   const platform::TDateTime from = *DateOf(options.from);
   const platform::TDateTime to = *DateOf(options.to);
   const app::TBreakdownChoices choices{{options.adjust, options.unsettled, 0, 0}, options.omit_unlisted};
+  // As the breakdown dialog runs it: the consolidation counts its lines for
+  // CalcA as it writes them.
+  app::THeigou2(dm, columns, settings.ProductCode).MergeCharts();
+  app::TBreakdownLines written(from, to, choices.modes);
+  app::THeigou3(dm, columns).MergeVouchers({}, &written);
   app::TBreakdownTotals totals;
-  totals.CalcA(from, to, columns, choices);
+  totals.CalcA(from, to, columns, choices, written);
   totals.CalcB(from, to, columns, choices);
   totals.CalcG(columns);
   totals.CalcE(columns);
