@@ -25,7 +25,9 @@
 #include "app/totals/work_journal.h"
 #include "app/totals/work_tables.h"
 #include "platform/data/database_error.h"
+#include "platform/data/date_time_field.h"
 #include "platform/data/field.h"
+#include "platform/data/numeric_field.h"
 
 namespace app {
 
@@ -103,6 +105,42 @@ void WriteFlagField(TField& field, const FlagValue& flag) {
 // The whole day of a date value, so that a time of day never moves a line
 // across a period bound.
 double WholeDay(platform::TDateTime value) { return std::floor(value); }
+
+// A journal line's amount (empty: 0) and date (empty: 0) with one read of
+// the field each, where IsNull and the value read it twice: the totals read
+// them for every line. A float amount converts as the field's AsCurrency
+// does, a date field's day count as its AsDateTime does; other fields, and
+// an amount past what a currency holds (which AsCurrency refuses), go
+// through the field.
+class TLineNumber {
+ public:
+  explicit TLineNumber(const TField& field)
+      : field_(field),
+        float_(dynamic_cast<const platform::TFloatField*>(&field) != nullptr &&
+               (field.DataType() == platform::ftFloat || field.DataType() == platform::ftCurrency)),
+        date_(dynamic_cast<const platform::TDateTimeField*>(&field) != nullptr &&
+              field.DataType() == platform::ftDate) {}
+
+  TCurrency Amount() const {
+    if (!float_) return field_.IsNull() ? 0 : field_.AsCurrency();
+    double value = 0;
+    if (!field_.GetData(&value)) return 0;
+    const double scaled = std::round(value * platform::kCurrencyScale);
+    if (!(scaled > -9.2e18 && scaled < 9.2e18)) return field_.AsCurrency();
+    return static_cast<TCurrency>(scaled);
+  }
+
+  platform::TDateTime Date() const {
+    if (!date_) return field_.IsNull() ? 0 : field_.AsDateTime();
+    std::int32_t days = 0;
+    return field_.GetData(&days) ? platform::DayCountToDateTime(days) : 0;
+  }
+
+ private:
+  const TField& field_;
+  bool float_;
+  bool date_;
+};
 
 std::array<TField*, kColumnCount> AmountFields(kura::TKuraTable& table) {
   std::array<TField*, kColumnCount> fields{};
@@ -367,12 +405,13 @@ struct TTotals {
 
   // The fields of a work journal line that the totals read.
   struct TLineFields {
-    TField *hizuke, *lkingaku, *rkingaku, *flg_u, *flg_v;
+    TLineNumber hizuke, lkingaku, rkingaku;
+    TField *flg_u, *flg_v;
     TFieldBytes tekiyou1, lcode, rcode, lhcode, rhcode;
     explicit TLineFields(kura::TKuraTable& journal)
-        : hizuke(journal.FieldByName("hizuke")),
-          lkingaku(journal.FieldByName("Lkingaku")),
-          rkingaku(journal.FieldByName("Rkingaku")),
+        : hizuke(*journal.FieldByName("hizuke")),
+          lkingaku(*journal.FieldByName("Lkingaku")),
+          rkingaku(*journal.FieldByName("Rkingaku")),
           flg_u(journal.FieldByName("FlgU")),
           flg_v(journal.FieldByName("FlgV")),
           tekiyou1(*journal.FieldByName("tekiyou1")),
@@ -401,7 +440,7 @@ struct TTotals {
     int adjust = 0;  // 1 left out, 2 counted before the period
     if (modes.AdjustVoucherMode == 1) adjust = adjusting ? 1 : 0;
     if (modes.AdjustVoucherMode == 2) adjust = adjusting ? 0 : 2;
-    const double day = line.hizuke->IsNull() ? 0 : WholeDay(line.hizuke->AsDateTime());
+    const double day = WholeDay(line.hizuke.Date());
     if (day < counting.counting_day || day > counting.end_day || unsettled ||
         (adjust != 0 && modes.AdjustVoucherMode != 2))
       return;
@@ -410,8 +449,7 @@ struct TTotals {
     TFieldBytes::TBuffer debit_code, credit_code, text;
     const int pair_at = PairOf(line.lcode.View(debit_code), line.rcode.View(credit_code));
     TLinePair& pair = line_pairs[static_cast<std::size_t>(pair_at)];
-    const TCurrency amounts[2] = {ReadAmountField(*line.lkingaku).value_or(0),
-                                  ReadAmountField(*line.rkingaku).value_or(0)};
+    const TCurrency amounts[2] = {line.lkingaku.Amount(), line.rkingaku.Amount()};
     if (fund_pairs) {
       const int bucket = before ? kPairBefore : kPairInPeriod;
       const bool unequal = amounts[0] != amounts[1];

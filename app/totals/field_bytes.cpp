@@ -29,7 +29,7 @@ std::string_view TFieldBytes::View(TBuffer& buffer) const {
     return other_;
   }
   std::memset(buffer.data(), 0, static_cast<std::size_t>(field_.DataSize()) + 1);
-  if (!field_.GetData(buffer.data())) return std::string_view();
+  if (!field_.GetData(buffer.data())) return std::string_view(buffer.data(), 0);
   return std::string_view(buffer.data());
 }
 

@@ -16,7 +16,8 @@ class TFieldBytes {
   explicit TFieldBytes(const platform::TField& field);
   std::string operator()() const;
   // The same bytes, read into `buffer` (or, for a field not read directly,
-  // kept here): valid until the next read of either.
+  // kept here): valid until the next read of either. Never a null pointer,
+  // also for an empty value.
   using TBuffer = std::array<char, 256>;
   std::string_view View(TBuffer& buffer) const;
 
