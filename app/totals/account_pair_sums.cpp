@@ -21,7 +21,14 @@ void TAccountPairSums::Begin(const TCountedRange& range) {
 
 void TAccountPairSums::Add(int bucket, const std::string& debit, const std::string& credit, platform::TCurrency left,
                            platform::TCurrency right) {
-  TPairAmounts& sums = sums_[TAccountPair{bucket, debit, credit, left != right}];
+  AddTo(SumsOf(bucket, debit, credit, left != right), left, right);
+}
+
+TPairAmounts& TAccountPairSums::SumsOf(int bucket, std::string_view debit, std::string_view credit, bool unequal) {
+  return sums_[TAccountPair{bucket, std::string(debit), std::string(credit), unequal}];
+}
+
+void TAccountPairSums::AddTo(TPairAmounts& sums, platform::TCurrency left, platform::TCurrency right) {
   sums.debit = CurrencySum(sums.debit, left);
   sums.credit = CurrencySum(sums.credit, right);
 }

@@ -6,6 +6,7 @@
 // instead of reading the journal a second time.
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "app/program/program.h"
@@ -55,6 +56,11 @@ class TAccountPairSums {
   // what an amount holds.
   void Add(int bucket, const std::string& debit, const std::string& credit, platform::TCurrency left,
            platform::TCurrency right);
+  // The sums of one pair, made (0) at its first line: a caller that meets
+  // the pair again keeps the reference (valid until Begin) and adds to it
+  // with AddTo, sparing the look-up.
+  TPairAmounts& SumsOf(int bucket, std::string_view debit, std::string_view credit, bool unequal);
+  static void AddTo(TPairAmounts& sums, platform::TCurrency left, platform::TCurrency right);
 
   // Whether these are the sums of the lines of `range`.
   bool Counted(const TCountedRange& range) const { return complete_ && range_ == range; }

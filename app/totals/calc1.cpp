@@ -4,9 +4,12 @@
 #include <array>
 #include <functional>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -17,11 +20,14 @@
 #include "app/tables/table_access.h"
 #include "app/totals/field_bytes.h"
 #include "app/totals/level_roll_up.h"
+#include "app/totals/text_index.h"
 #include "app/totals/totals_description.h"
 #include "app/totals/work_journal.h"
 #include "app/totals/work_tables.h"
 #include "platform/data/database_error.h"
+#include "platform/data/date_time_field.h"
 #include "platform/data/field.h"
+#include "platform/data/numeric_field.h"
 
 namespace app {
 
@@ -99,6 +105,42 @@ void WriteFlagField(TField& field, const FlagValue& flag) {
 // The whole day of a date value, so that a time of day never moves a line
 // across a period bound.
 double WholeDay(platform::TDateTime value) { return std::floor(value); }
+
+// A journal line's amount (empty: 0) and date (empty: 0) with one read of
+// the field each, where IsNull and the value read it twice: the totals read
+// them for every line. A float amount converts as the field's AsCurrency
+// does, a date field's day count as its AsDateTime does; other fields, and
+// an amount past what a currency holds (which AsCurrency refuses), go
+// through the field.
+class TLineNumber {
+ public:
+  explicit TLineNumber(const TField& field)
+      : field_(field),
+        float_(dynamic_cast<const platform::TFloatField*>(&field) != nullptr &&
+               (field.DataType() == platform::ftFloat || field.DataType() == platform::ftCurrency)),
+        date_(dynamic_cast<const platform::TDateTimeField*>(&field) != nullptr &&
+              field.DataType() == platform::ftDate) {}
+
+  TCurrency Amount() const {
+    if (!float_) return field_.IsNull() ? 0 : field_.AsCurrency();
+    double value = 0;
+    if (!field_.GetData(&value)) return 0;
+    const double scaled = std::round(value * platform::kCurrencyScale);
+    if (!(scaled > -9.2e18 && scaled < 9.2e18)) return field_.AsCurrency();
+    return static_cast<TCurrency>(scaled);
+  }
+
+  platform::TDateTime Date() const {
+    if (!date_) return field_.IsNull() ? 0 : field_.AsDateTime();
+    std::int32_t days = 0;
+    return field_.GetData(&days) ? platform::DayCountToDateTime(days) : 0;
+  }
+
+ private:
+  const TField& field_;
+  bool float_;
+  bool date_;
+};
 
 std::array<TField*, kColumnCount> AmountFields(kura::TKuraTable& table) {
   std::array<TField*, kColumnCount> fields{};
@@ -227,25 +269,107 @@ struct TTotals {
   // Per chart row its sub-accounts (code, position in `subs`), the first of
   // a code first: an account has few, so a look-up walks them.
   std::vector<std::vector<std::pair<std::string, std::size_t>>> subs_of_row;
-  // The totals by description per chart row and description; written in
-  // the order of TDescriptionKey.
+  // The totals by description per chart row and description, at the
+  // positions of `row_descriptions` (keyed by the row and the description's
+  // position in `description_texts`); written in the order of
+  // TDescriptionKey.
+  TTextIndex description_texts;
+  TTextIndex row_descriptions;
   struct TRowDescription {
     std::size_t row;
-    std::string description;
-    friend bool operator==(const TRowDescription&, const TRowDescription&) = default;
+    int description;
   };
-  struct TRowDescriptionHash {
-    std::size_t operator()(const TRowDescription& key) const {
-      return std::hash<std::string>()(key.description) * 31 + key.row;
-    }
+  std::vector<TRowDescription> row_description_keys;
+  std::vector<TDescriptionTotals> description_totals;
+  // Each `tekiyou1` met, with the position of its description: most lines
+  // repeat a text, which is then cut to its description once.
+  TTextIndex line_texts;
+  std::vector<int> description_of_text;
+  // The chart rows of the accounts of each pair of codes met (kNoRow: not
+  // in the chart), and the pair's sums for the fund totals once met, per
+  // bucket and whether the two amounts differ.
+  static constexpr std::int32_t kNoRow = -1;
+  struct TLinePair {
+    std::int32_t row[2];
+    TPairAmounts* fund[2][2];
   };
-  std::unordered_map<TRowDescription, TDescriptionTotals, TRowDescriptionHash> descriptions;
+  TTextIndex pair_codes;
+  std::vector<TLinePair> line_pairs;
   // Every counted line per pair of accounts, for the fund totals.
   TAccountPairSums* fund_pairs = nullptr;
 
   void IndexRows() {
     for (std::size_t i = 0; i < rows.size(); ++i) by_code.emplace(rows[i].code, i);
     subs_of_row.assign(rows.size(), {});
+  }
+
+  std::int32_t RowOf(std::string_view code) const {
+    const auto found = by_code.find(std::string(code));
+    return found == by_code.end() ? kNoRow : static_cast<std::int32_t>(found->second);
+  }
+
+  // The pair's position in `line_pairs`.
+  int PairOf(std::string_view debit, std::string_view credit) {
+    // The codes hold no zero byte: it parts them.
+    std::array<char, 64> short_key;
+    std::string long_key;
+    const std::size_t length = debit.size() + 1 + credit.size();
+    char* key = short_key.data();
+    if (length > short_key.size()) {
+      long_key.resize(length);
+      key = long_key.data();
+    }
+    std::memcpy(key, debit.data(), debit.size());
+    key[debit.size()] = '\0';
+    std::memcpy(key + debit.size() + 1, credit.data(), credit.size());
+    const int at = pair_codes.FindOrAdd(std::string_view(key, length));
+    if (at == static_cast<int>(line_pairs.size())) line_pairs.push_back({{RowOf(debit), RowOf(credit)}, {}});
+    return at;
+  }
+
+  int DescriptionOf(std::string_view tekiyou1) {
+    const int text = line_texts.FindOrAdd(tekiyou1);
+    if (text == static_cast<int>(description_of_text.size()))
+      description_of_text.push_back(
+          description_texts.FindOrAdd(TotalsDescription(platform::Cp932String(std::string(tekiyou1))).bytes()));
+    return description_of_text[static_cast<std::size_t>(text)];
+  }
+
+  // Two positions as the key bytes of an index.
+  struct TPositionPair {
+    std::uint32_t parts[2];
+    std::string_view Key() const { return std::string_view(reinterpret_cast<const char*>(parts), sizeof parts); }
+  };
+
+  // The position in `description_totals` of a row's totals of a description.
+  std::int32_t DescriptionTotalsOf(std::size_t row, int description) {
+    const TPositionPair key{{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(description)}};
+    const int at = row_descriptions.FindOrAdd(key.Key());
+    if (at == static_cast<int>(description_totals.size())) {
+      row_description_keys.push_back({row, description});
+      description_totals.emplace_back();
+    }
+    return at;
+  }
+
+  // For each pair of accounts and description met, the positions of its
+  // two rows' totals of the description (kNoRow for a side not in the
+  // chart): the sides of a line then need one look-up together.
+  TTextIndex pair_descriptions;
+  std::vector<std::array<std::int32_t, 2>> pair_description_totals;
+
+  const std::array<std::int32_t, 2>& PairDescriptionTotals(int pair, int description) {
+    const TPositionPair key{{static_cast<std::uint32_t>(pair), static_cast<std::uint32_t>(description)}};
+    const int at = pair_descriptions.FindOrAdd(key.Key());
+    if (at == static_cast<int>(pair_description_totals.size())) {
+      std::array<std::int32_t, 2> totals{kNoRow, kNoRow};
+      const TLinePair& of_pair = line_pairs[static_cast<std::size_t>(pair)];
+      for (int side = 0; side < 2; ++side)
+        if (of_pair.row[side] != kNoRow)
+          totals[side] = DescriptionTotalsOf(static_cast<std::size_t>(of_pair.row[side]), description);
+      pair_description_totals.push_back(totals);
+    }
+    return pair_description_totals[static_cast<std::size_t>(at)];
   }
 
   // Sub-accounts, reset: `前残高` from the opening balance, the period
@@ -273,7 +397,7 @@ struct TTotals {
     }
   }
 
-  TSubAccount* SubAccountOf(std::size_t row, const std::string& sub_code) {
+  TSubAccount* SubAccountOf(std::size_t row, std::string_view sub_code) {
     for (const auto& [code, at] : subs_of_row[row])
       if (code == sub_code) return &subs[at];
     return nullptr;
@@ -281,15 +405,16 @@ struct TTotals {
 
   // The fields of a work journal line that the totals read.
   struct TLineFields {
-    TField *hizuke, *lkingaku, *rkingaku, *tekiyou1, *flg_u, *flg_v;
-    TFieldBytes lcode, rcode, lhcode, rhcode;
+    TLineNumber hizuke, lkingaku, rkingaku;
+    TField *flg_u, *flg_v;
+    TFieldBytes tekiyou1, lcode, rcode, lhcode, rhcode;
     explicit TLineFields(kura::TKuraTable& journal)
-        : hizuke(journal.FieldByName("hizuke")),
-          lkingaku(journal.FieldByName("Lkingaku")),
-          rkingaku(journal.FieldByName("Rkingaku")),
-          tekiyou1(journal.FieldByName("tekiyou1")),
+        : hizuke(*journal.FieldByName("hizuke")),
+          lkingaku(*journal.FieldByName("Lkingaku")),
+          rkingaku(*journal.FieldByName("Rkingaku")),
           flg_u(journal.FieldByName("FlgU")),
           flg_v(journal.FieldByName("FlgV")),
+          tekiyou1(*journal.FieldByName("tekiyou1")),
           lcode(*journal.FieldByName("Lcode")),
           rcode(*journal.FieldByName("Rcode")),
           lhcode(*journal.FieldByName("LHcode")),
@@ -311,27 +436,37 @@ struct TTotals {
   void CountLine(const TLineFields& line, const TCountedRange& counting) {
     const TVoucherModes& modes = counting.modes;
     const bool unsettled = modes.UnsettledVoucherMode == 1 && FlagIs(ReadFlagField(*line.flg_v), 1);
-    const bool adjusting = FlagIs(ReadFlagField(*line.flg_u), 1);
+    const bool adjusting = modes.AdjustVoucherMode != 0 && FlagIs(ReadFlagField(*line.flg_u), 1);
     int adjust = 0;  // 1 left out, 2 counted before the period
     if (modes.AdjustVoucherMode == 1) adjust = adjusting ? 1 : 0;
     if (modes.AdjustVoucherMode == 2) adjust = adjusting ? 0 : 2;
-    const double day = line.hizuke->IsNull() ? 0 : WholeDay(line.hizuke->AsDateTime());
+    const double day = WholeDay(line.hizuke.Date());
     if (day < counting.counting_day || day > counting.end_day || unsettled ||
         (adjust != 0 && modes.AdjustVoucherMode != 2))
       return;
     const bool before = adjust == 2 || day < counting.start_day;
     const bool dated_before = day < counting.start_day;  // the totals by description go by date alone
-    const std::string description = TotalsDescription(line.tekiyou1->AsString()).bytes();
-    const std::string codes[2] = {line.lcode(), line.rcode()};
-    const TCurrency amounts[2] = {ReadAmountField(*line.lkingaku).value_or(0),
-                                  ReadAmountField(*line.rkingaku).value_or(0)};
-    if (fund_pairs) fund_pairs->Add(before ? kPairBefore : kPairInPeriod, codes[0], codes[1], amounts[0], amounts[1]);
+    TFieldBytes::TBuffer debit_code, credit_code, text;
+    const int pair_at = PairOf(line.lcode.View(debit_code), line.rcode.View(credit_code));
+    TLinePair& pair = line_pairs[static_cast<std::size_t>(pair_at)];
+    const TCurrency amounts[2] = {line.lkingaku.Amount(), line.rkingaku.Amount()};
+    if (fund_pairs) {
+      const int bucket = before ? kPairBefore : kPairInPeriod;
+      const bool unequal = amounts[0] != amounts[1];
+      TPairAmounts*& sums = pair.fund[bucket][unequal ? 1 : 0];
+      if (sums == nullptr)
+        sums = &fund_pairs->SumsOf(bucket, line.lcode.View(debit_code), line.rcode.View(credit_code), unequal);
+      TAccountPairSums::AddTo(*sums, amounts[0], amounts[1]);
+    }
+    if (pair.row[0] == kNoRow && pair.row[1] == kNoRow) return;
+    const std::array<std::int32_t, 2> description_totals_at =
+        PairDescriptionTotals(pair_at, DescriptionOf(line.tekiyou1.View(text)));
 
     // side 0 the debit, 1 the credit.
     for (int side = 0; side < 2; ++side) {
-      const auto found = by_code.find(codes[side]);
-      if (found == by_code.end()) continue;
-      TAccount& row = rows[found->second];
+      if (pair.row[side] == kNoRow) continue;
+      const std::size_t at = static_cast<std::size_t>(pair.row[side]);
+      TAccount& row = rows[at];
       const TCurrency amount = amounts[side];
       // Before the period the amount moves the balance in the account's
       // own sign: a debit raises a debit-natured account, a credit a
@@ -339,7 +474,7 @@ struct TTotals {
       const int own_side = side;
       const int other_side = 1 - side;
 
-      TDescriptionTotals& by_description = descriptions[TRowDescription{found->second, description}];
+      TDescriptionTotals& by_description = description_totals[static_cast<std::size_t>(description_totals_at[side])];
       ++by_description.count;
       if (dated_before) {
         by_description.before = FlagIs(row.FlgC, other_side) ? CurrencyDifference(by_description.before, amount)
@@ -349,9 +484,11 @@ struct TTotals {
         moved = CurrencySum(moved, amount);
       }
 
-      TSubAccount* sub_row = subs_of_row[found->second].empty()
-                                 ? nullptr
-                                 : SubAccountOf(found->second, side == 0 ? line.lhcode() : line.rhcode());
+      TFieldBytes::TBuffer sub_code;
+      TSubAccount* sub_row =
+          subs_of_row[at].empty()
+              ? nullptr
+              : SubAccountOf(at, side == 0 ? line.lhcode.View(sub_code) : line.rhcode.View(sub_code));
       if (before) {
         if (FlagIs(row.FlgC, 0) || FlagIs(row.FlgC, 1)) {
           const TCurrency signed_amount = FlagIs(row.FlgC, own_side) ? amount : CurrencyDifference(0, amount);
@@ -379,8 +516,11 @@ struct TTotals {
     // In the order of (code, FlgC, description), in which texts that the
     // key takes as one fall to the first.
     std::map<TDescriptionKey, TDescriptionTotals> ordered;
-    for (const auto& [key, totals] : descriptions)
-      ordered.emplace(TDescriptionKey(rows[key.row].code, rows[key.row].FlgC, key.description), totals);
+    for (std::size_t i = 0; i < description_totals.size(); ++i) {
+      const TRowDescription& key = row_description_keys[i];
+      ordered.emplace(TDescriptionKey(rows[key.row].code, rows[key.row].FlgC, description_texts.Text(key.description)),
+                      description_totals[i]);
+    }
     for (const auto& [key, totals] : ordered) {
       const auto& [account, side, description] = key;
       const TVariant side_value = side ? TVariant(*side) : TVariant::Null();

@@ -7,7 +7,7 @@
 namespace app {
 
 namespace {
-constexpr int kLongestDirect = 255;
+constexpr int kLongestDirect = 255;  // with its end, TBuffer's size
 }
 
 TFieldBytes::TFieldBytes(const platform::TField& field)
@@ -21,6 +21,16 @@ std::string TFieldBytes::operator()() const {
   std::memset(buffer, 0, static_cast<std::size_t>(field_.DataSize()) + 1);
   if (!field_.GetData(buffer)) return std::string();
   return std::string(buffer);
+}
+
+std::string_view TFieldBytes::View(TBuffer& buffer) const {
+  if (!direct_) {
+    other_ = field_.AsString().bytes();
+    return other_;
+  }
+  std::memset(buffer.data(), 0, static_cast<std::size_t>(field_.DataSize()) + 1);
+  if (!field_.GetData(buffer.data())) return std::string_view(buffer.data(), 0);
+  return std::string_view(buffer.data());
 }
 
 }  // namespace app

@@ -3,8 +3,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/program/data_module.h"
+#include "app/totals/field_bytes.h"
+#include "app/totals/text_index.h"
 #include "app/totals/work_tables.h"
 
 namespace app {
@@ -28,60 +31,15 @@ bool MayConcern(const TDeptPercentages& percentages, int dept) {
   return sum > 100;
 }
 
-// For a department above 0, the journal's record filter keeps only the
-// department's own lines (`FlgT` = dept) and the common ones (`FlgT` 0) that
-// may concern it (MayConcern by the governing account). The engine
-// looks at each stored record once, and the reads that follow step over the
-// lines left out instead of reading each one. Department 0 reads every
-// line. The journal is closed and left unfiltered again at the end.
-class TDeptLinesFilter {
- public:
-  TDeptLinesFilter(kura::TKuraTable& journal, int dept, const TPercentagesByCode& percentages)
-      : journal_(journal) {
-    journal_.Close();
-    journal_.SetFilterText(platform::Cp932String());
-    if (dept == 0) {
-      journal_.SetFiltered(false);
-      return;
-    }
-    journal_.SetOnFilterRecord([this, dept, &percentages](platform::TDataSet& sender, bool& accept) {
-      if (flgt_ == nullptr) {
-        flgt_ = sender.FieldByName("FlgT");
-        lcode_ = sender.FieldByName("Lcode");
-        rcode_ = sender.FieldByName("Rcode");
-      }
-      accept = false;
-      if (flgt_->IsNull()) return;
-      const int line_dept = flgt_->AsInteger();
-      if (line_dept != 0) {
-        accept = line_dept == dept;
-        return;
-      }
-      const TDeptPercentages* governing = PercentagesOf(percentages, lcode_->AsString().bytes());
-      if (governing == nullptr) governing = PercentagesOf(percentages, rcode_->AsString().bytes());
-      accept = governing == nullptr || MayConcern(*governing, dept);
-    });
-    journal_.SetFiltered(true);
-  }
-  ~TDeptLinesFilter() {
-    try {
-      journal_.Close();
-      journal_.SetFiltered(false);
-      journal_.SetOnFilterRecord({});
-    } catch (...) {
-      // Leaving after a failure: the failure that ended the work is the one
-      // the caller hears of.
-    }
-  }
-  TDeptLinesFilter(const TDeptLinesFilter&) = delete;
-  TDeptLinesFilter& operator=(const TDeptLinesFilter&) = delete;
-
- private:
-  kura::TKuraTable& journal_;
-  platform::TField* flgt_ = nullptr;
-  platform::TField* lcode_ = nullptr;
-  platform::TField* rcode_ = nullptr;
-};
+// Whether a line of `line_dept` (empty: none) goes into department `dept`'s
+// work journal before its amounts are split: department 0 takes every line,
+// a department its own lines and the common ones (`FlgT` 0) that may concern
+// it (MayConcern by the governing account).
+bool TakesLine(std::optional<int> line_dept, int dept, const TDeptPercentages* governing) {
+  if (dept == 0) return true;
+  if (line_dept != 0) return line_dept == dept;
+  return governing == nullptr || MayConcern(*governing, dept);
+}
 
 }  // namespace
 
@@ -135,14 +93,33 @@ void BuildWorkJournal(TDM& dm, int dept, const TWorkLineEvent& each_line) {
   TRefilledTable refilled(work);
   const std::map<std::string, TDeptPercentages> percentages =
       dept == 0 ? std::map<std::string, TDeptPercentages>{} : ReadPercentages(*dm.AnbunTB);
-  TDeptLinesFilter filter(source, dept, percentages);
+  // The journal is read whole in the order its file keeps it: one read of
+  // each stored record, where a filtered walk of the index read each record
+  // for the filter and again for the copy. The work journal's index gives
+  // the voucher order, whatever order the lines are added in.
+  source.Close();
+  source.SetFilterText(platform::Cp932String());
+  source.SetFiltered(false);
   source.Open();
   const int columns = std::min(source.FieldCount(), work.FieldCount());
-  platform::TField* lcode = source.FieldByName("Lcode");
-  platform::TField* rcode = source.FieldByName("Rcode");
+  const bool alike = work.RecordsAlike(source);
   platform::TField* lkingaku = source.FieldByName("Lkingaku");
   platform::TField* rkingaku = source.FieldByName("Rkingaku");
   platform::TField* flgt = source.FieldByName("FlgT");
+  const TFieldBytes lcode(*source.FieldByName("Lcode"));
+  const TFieldBytes rcode(*source.FieldByName("Rcode"));
+  // The percentages by code, looked up for every common line.
+  TTextIndex activity_codes;
+  std::vector<const TDeptPercentages*> percentages_at;
+  for (const auto& [code, of_code] : percentages) {
+    activity_codes.FindOrAdd(code);
+    percentages_at.push_back(&of_code);
+  }
+  const auto percentages_of = [&](const TFieldBytes& code) -> const TDeptPercentages* {
+    TFieldBytes::TBuffer buffer;
+    const int at = activity_codes.Find(code.View(buffer));
+    return at == TTextIndex::kNone ? nullptr : percentages_at[static_cast<std::size_t>(at)];
+  };
   platform::TField* work_lkingaku = work.FieldByName("Lkingaku");
   platform::TField* work_rkingaku = work.FieldByName("Rkingaku");
   platform::TField* work_flgt = work.FieldByName("FlgT");
@@ -151,22 +128,27 @@ void BuildWorkJournal(TDM& dm, int dept, const TWorkLineEvent& each_line) {
   // are committed in batches.
   std::optional<TBatchedWrites> batch;
   if (!refilled.FillInBulk()) batch.emplace(*dm.KuraDatabase2);
-  for (source.First(); !source.Eof(); source.Next()) {
+  source.ScanRecords([&] {
     const std::optional<int> line_dept = flgt->IsNull() ? std::nullopt : std::optional<int>(flgt->AsInteger());
-    if (dept != 0 && line_dept != 0 && line_dept != dept) continue;
     const bool common = line_dept == 0;
-    TLineAmounts amounts{AmountOf(*lkingaku), AmountOf(*rkingaku)};
     const TDeptPercentages* debit = nullptr;
     const TDeptPercentages* credit = nullptr;
     if (common && dept != 0) {
-      debit = PercentagesOf(percentages, lcode->AsString().bytes());
-      credit = PercentagesOf(percentages, rcode->AsString().bytes());
-      amounts = DeptAmountsOfCommonLine(amounts, debit, credit, dept);
+      debit = percentages_of(lcode);
+      credit = percentages_of(rcode);
     }
-    if (common && amounts.Debit == 0 && amounts.Credit == 0) continue;
+    if (!TakesLine(line_dept, dept, debit != nullptr ? debit : credit)) return;
+    // A common line that keeps nothing on either side is left out.
+    TLineAmounts amounts;
+    if (common) {
+      amounts = {AmountOf(*lkingaku), AmountOf(*rkingaku)};
+      if (dept != 0) amounts = DeptAmountsOfCommonLine(amounts, debit, credit, dept);
+      if (amounts.Debit == 0 && amounts.Credit == 0) return;
+    }
     if (batch) batch->Step();
     work.Append();
-    CopyFieldsByPosition(source, 0, work, 0, columns);
+    // The whole record at once when the two journals lay it out alike.
+    if (!alike || !work.CopyRecordFrom(source)) CopyFieldsByPosition(source, 0, work, 0, columns);
     if (debit != nullptr || credit != nullptr) {
       work_lkingaku->SetAsCurrency(amounts.Debit);
       work_rkingaku->SetAsCurrency(amounts.Credit);
@@ -174,7 +156,7 @@ void BuildWorkJournal(TDM& dm, int dept, const TWorkLineEvent& each_line) {
     work_flgt->SetAsInteger(dept);
     work.Post();
     if (each_line) each_line(work);
-  }
+  });
   if (batch) batch->Finish();
   refilled.Finish();
 }

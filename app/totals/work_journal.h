@@ -51,8 +51,9 @@ TCommonLineShares CommonLineShares(const TLineAmounts& line, const TDeptPercenta
 TLineAmounts DeptAmountsOfCommonLine(const TLineAmounts& line, const TDeptPercentages* debit,
                                      const TDeptPercentages* credit, int dept);
 
-// Afterwards the work journal holds department `dept`'s lines in voucher
-// order: for department 0 every line of the journal, for a department its
+// Afterwards the work journal holds department `dept`'s lines, in voucher
+// order by its index (its file takes them in the order the journal's file
+// keeps them): for department 0 every line of the journal, for a department its
 // own lines and its shares of the common lines; every work line's `FlgT` is
 // `dept`. A common line that leaves the department nothing on either side
 // is left out. The percentages come from the data folder's activity

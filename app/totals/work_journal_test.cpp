@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,43 +98,59 @@ TEST_F(WorkJournalTest, DepartmentZeroGetsTheWholeJournalLessEmptyCommonLines) {
   EXPECT_EQ(expected.size(), 5u);
 }
 
-// The department's lines are picked by the journal's record filter; the
-// work journal must hold what a read of every line and the split rule
-// give, on a generated year with common lines over several departments.
-TEST_F(WorkJournalTest, TheWorkJournalHoldsWhatEveryLineReadAndSplitGives) {
-  Write(testing::GenerateBook(20240402, testing::SeveralDepartmentsYear()));
-  const std::vector<TWorkLine> journal = ReadJournal(false);
-  const TPercentagesByCode percentages = ReadPercentages(*DM().AnbunTB);
-  auto percentages_of = [&](const std::string& code) -> const TDeptPercentages* {
-    const auto found = percentages.find(code);
-    return found == percentages.end() ? nullptr : &found->second;
-  };
-  for (int dept = 1; dept <= 4; ++dept) {
-    SCOPED_TRACE("department " + std::to_string(dept));
-    std::vector<TWorkLine> expected;
-    int common = 0;
-    for (TWorkLine line : journal) {
-      if (line.FlgT != 0 && line.FlgT != dept) continue;
-      if (line.FlgT == 0) {
-        const TDeptPercentages* debit = percentages_of(line.Lcode);
-        const TDeptPercentages* credit = percentages_of(line.Rcode);
-        const TLineAmounts share = DeptAmountsOfCommonLine(
-            {line.Lkingaku.value_or(0) * platform::kCurrencyScale, line.Rkingaku.value_or(0) * platform::kCurrencyScale},
-            debit, credit, dept);
-        if (share.Debit == 0 && share.Credit == 0) continue;
-        if (debit != nullptr || credit != nullptr) {
-          line.Lkingaku = share.Debit / platform::kCurrencyScale;
-          line.Rkingaku = share.Credit / platform::kCurrencyScale;
+// The department's lines are picked as the journal's file is read through;
+// the work journal, read in voucher order, must hold what a read of every
+// line in voucher order and the split rule give, on a generated year with
+// common lines over several departments.
+class WorkJournalOfAYearTest : public WorkJournalTest {
+ protected:
+  void ExpectEveryLineReadAndSplit(const TBook& book) {
+    Write(book);
+    const std::vector<TWorkLine> journal = ReadJournal(false);
+    const TPercentagesByCode percentages = ReadPercentages(*DM().AnbunTB);
+    auto percentages_of = [&](const std::string& code) -> const TDeptPercentages* {
+      const auto found = percentages.find(code);
+      return found == percentages.end() ? nullptr : &found->second;
+    };
+    for (int dept = 1; dept <= 4; ++dept) {
+      SCOPED_TRACE("department " + std::to_string(dept));
+      std::vector<TWorkLine> expected;
+      int common = 0;
+      for (TWorkLine line : journal) {
+        if (line.FlgT != 0 && line.FlgT != dept) continue;
+        if (line.FlgT == 0) {
+          const TDeptPercentages* debit = percentages_of(line.Lcode);
+          const TDeptPercentages* credit = percentages_of(line.Rcode);
+          const TLineAmounts share = DeptAmountsOfCommonLine({line.Lkingaku.value_or(0) * platform::kCurrencyScale,
+                                                              line.Rkingaku.value_or(0) * platform::kCurrencyScale},
+                                                             debit, credit, dept);
+          if (share.Debit == 0 && share.Credit == 0) continue;
+          if (debit != nullptr || credit != nullptr) {
+            line.Lkingaku = share.Debit / platform::kCurrencyScale;
+            line.Rkingaku = share.Credit / platform::kCurrencyScale;
+          }
+          ++common;
         }
-        ++common;
+        line.FlgT = dept;
+        expected.push_back(line);
       }
-      line.FlgT = dept;
-      expected.push_back(line);
+      ASSERT_GT(common, 0);
+      DM().BuildWorkJournal(dept);
+      EXPECT_EQ(ReadJournal(true), expected);
     }
-    ASSERT_GT(common, 0);
-    DM().BuildWorkJournal(dept);
-    EXPECT_EQ(ReadJournal(true), expected);
   }
+};
+
+TEST_F(WorkJournalOfAYearTest, TheWorkJournalHoldsWhatEveryLineReadAndSplitGives) {
+  ExpectEveryLineReadAndSplit(testing::GenerateBook(20240402, testing::SeveralDepartmentsYear()));
+}
+
+// A journal whose vouchers were stored out of order keeps them so in its
+// file: the work journal still comes in voucher order.
+TEST_F(WorkJournalOfAYearTest, LinesStoredOutOfVoucherOrderComeInVoucherOrder) {
+  TBook book = testing::GenerateBook(20240402, testing::SeveralDepartmentsYear());
+  std::reverse(book.lines.begin(), book.lines.end());
+  ExpectEveryLineReadAndSplit(book);
 }
 
 TEST_F(WorkJournalTest, AllColumnsOfALineAreCopied) {
