@@ -186,20 +186,24 @@ void EntryScreenModel::ReadVoucherList() {
   const int kept = CursorVoucher();
   voucher_list_.clear();
   voucher_list_query_.Close();
-  if (list_by_dept_) {
-    voucher_list_query_.SetSQL(entry_sql::kDeptVoucherList);
-    voucher_list_query_.ParamByName("FlgT").SetAsInteger(state_.VoucherDept);
-  } else {
-    voucher_list_query_.SetSQL(entry_sql::kVoucherList);
-  }
-  voucher_list_query_.Open();
-  platform::TField* sno = voucher_list_query_.FieldByName("SNo");
-  for (voucher_list_query_.First(); !voucher_list_query_.Eof(); voucher_list_query_.Next()) {
+  // The numbers of the journal's lines (of the department's, when the list
+  // is by department: kVoucherList, kDeptVoucherList) taken as the table
+  // lies in its file: the sort below orders them, and a year's lines are
+  // not copied into a result table first.
+  kura::TKuraTable journal;
+  PointTable(journal, "AAA", "denpyou1");
+  journal.Open();
+  const platform::TField* sno = journal.FieldByName("SNo");
+  const platform::TField* flg_t = journal.FieldByName("FlgT");
+  const bool by_dept = list_by_dept_;
+  const int dept = state_.VoucherDept;
+  journal.ScanRecords([&] {
+    if (by_dept && (flg_t->IsNull() || flg_t->AsInteger() != dept)) return;
     const int number = sno->AsInteger();
     // The lines of one voucher come together; the sort below removes the rest.
     if (voucher_list_.empty() || voucher_list_.back() != number) voucher_list_.push_back(number);
-  }
-  voucher_list_query_.Close();
+  });
+  journal.Close();
   std::sort(voucher_list_.begin(), voucher_list_.end());
   voucher_list_.erase(std::unique(voucher_list_.begin(), voucher_list_.end()), voucher_list_.end());
   cursor_ = -1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 
 #include "app/ledgers/departments/dept_columns_text.h"
 #include "app/ledgers/departments/dept_totals_sql.h"
@@ -111,8 +112,16 @@ void DeptTotalsModel::FormActivate() {
     kura::TKuraQuery& query = data_->queries[tab];
     if (query.Active()) continue;
     if (query.FieldCount() == 0) {
-      query.InitFieldDefs();
-      for (int i = 0; i < query.FieldDefs().Count(); ++i) query.AddField(query.FieldDefs()[i].CreateField());
+      // Tabs with the same statement have the same fields: the statement
+      // runs once to tell them, not once per tab.
+      kura::TKuraQuery* described = nullptr;
+      for (int earlier = 0; earlier < tab && described == nullptr; ++earlier)
+        if (std::string_view(kTabs[earlier].Sql) == kTabs[tab].Sql) described = &data_->queries[earlier];
+      if (described == nullptr) {
+        query.InitFieldDefs();
+        described = &query;
+      }
+      for (int i = 0; i < described->FieldDefs().Count(); ++i) query.AddField(described->FieldDefs()[i].CreateField());
       if (kTabs[tab].NextYearTotal) {
         auto total = platform::CreateFieldOfType(platform::ftCurrency, 0);
         total->SetFieldName(Cp932String::FromUtf8(kTabs[tab].TotalField).bytes());

@@ -11,8 +11,10 @@
 #include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
+#include "app/totals/field_bytes.h"
 #include "app/totals/fund_routing.h"
 #include "app/totals/level_roll_up.h"
+#include "app/totals/work_journal.h"
 #include "app/totals/work_tables.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/date_time.h"
@@ -126,51 +128,119 @@ TMonthlyPeriod ReadPeriod(TDM& dm) {
   return period;
 }
 
-// A work journal line as both computations read it.
-struct TJournalLine {
+// The department of the run: the chosen department's number as text, or
+// its index when the text is empty.
+int DeptOfRun(const TProgram& program) {
+  const std::string& id = program.Department().DeptIdText.bytes();
+  return id.empty() ? program.Department().DeptIndex : std::stoi(id);
+}
+
+// The counted lines summed by month, debit account, credit account and
+// whether the line's two amounts differ. Both computations add each line's
+// amounts to rows its accounts choose, and the fund routing looks at nothing
+// else of a line, so sums of alike lines give them what the lines would.
+struct TLineSum {
+  int month = 0;
+  bool unequal = false;
   std::string lcode, rcode;
   TCurrency left = 0, right = 0;
-  int month = 0;  // 0: outside the counted months or the period
-  bool counted = false;
 };
 
-// Reads the journal once; `visit` sees every line with its month number and
-// whether the period and the voucher treatments let it count.
-template <class Visit>
-std::int64_t ReadJournal(const TMonthlyPeriod& period, const TVoucherModes& modes, Visit visit) {
-  kura::TKuraTable journal;
-  PointTable(journal, "WWW", "denpyou1");
-  TClosingTables closing{&journal};
-  OpenPreferringExclusive(journal);
-  TField* hizuke = journal.FieldByName("hizuke");
-  TField* lcode = journal.FieldByName("Lcode");
-  TField* rcode = journal.FieldByName("Rcode");
-  TField* lkingaku = journal.FieldByName("Lkingaku");
-  TField* rkingaku = journal.FieldByName("Rkingaku");
-  TField* flg_u = journal.FieldByName("FlgU");
-  TField* flg_v = journal.FieldByName("FlgV");
-  std::int64_t count = 0;
-  TJournalLine line;
-  for (journal.First(); !journal.Eof(); journal.Next()) {
-    ++count;
-    line.lcode = lcode->AsString().bytes();
-    line.rcode = rcode->AsString().bytes();
-    line.left = Value(ReadAmount(*lkingaku));
-    line.right = Value(ReadAmount(*rkingaku));
-    line.month = 0;
-    line.counted = false;
-    if (!hizuke->IsNull()) {
-      const double day = std::floor(hizuke->AsDateTime());
-      int y = 0, m = 0, d = 0;
-      if (platform::TryDecodeDate(day, y, m, d)) line.month = MonthNumber(period.start_year, period.start_month, y, m);
-      const bool adjusting = FlagIs(ReadFlag(*flg_u), 1);
-      const bool unsettled = FlagIs(ReadFlag(*flg_v), 1);
-      line.counted = day >= period.start && day <= period.end && line.month >= 1 && line.month <= 12 &&
-                     !(modes.UnsettledVoucherMode == 1 && unsettled) &&
-                     !(modes.AdjustVoucherMode == 1 && adjusting) && !(modes.AdjustVoucherMode == 2 && !adjusting);
-    }
-    visit(line);
+class TLineSums {
+ public:
+  void Add(int month, const std::string& lcode, const std::string& rcode, TCurrency left, TCurrency right) {
+    key_.assign(1, static_cast<char>(month));
+    key_ += left != right ? '1' : '0';
+    key_ += lcode;
+    key_ += '\0';
+    key_ += rcode;
+    auto [at, made] = at_.try_emplace(key_, sums_.size());
+    if (made) sums_.push_back({month, left != right, lcode, rcode, 0, 0});
+    sums_[at->second].left += left;
+    sums_[at->second].right += right;
   }
+  const std::vector<TLineSum>& Sums() const { return sums_; }
+
+ private:
+  std::string key_;
+  std::unordered_map<std::string, std::size_t> at_;
+  std::vector<TLineSum> sums_;
+};
+
+// What the reading takes of a journal line.
+struct TJournalFields {
+  TField* hizuke;
+  TField* lkingaku;
+  TField* rkingaku;
+  TField* flg_t;
+  TField* flg_u;
+  TField* flg_v;
+  TFieldBytes lcode, rcode;
+  explicit TJournalFields(kura::TKuraTable& journal)
+      : hizuke(journal.FieldByName("hizuke")),
+        lkingaku(journal.FieldByName("Lkingaku")),
+        rkingaku(journal.FieldByName("Rkingaku")),
+        flg_t(journal.FieldByName("FlgT")),
+        flg_u(journal.FieldByName("FlgU")),
+        flg_v(journal.FieldByName("FlgV")),
+        lcode(*journal.FieldByName("Lcode")),
+        rcode(*journal.FieldByName("Rcode")) {}
+};
+
+// The line's month when the period and the voucher treatments let it
+// count, else 0.
+int CountedMonth(const TJournalFields& line, const TMonthlyPeriod& period, const TVoucherModes& modes) {
+  if (line.hizuke->IsNull()) return 0;
+  const double day = std::floor(line.hizuke->AsDateTime());
+  int y = 0, m = 0, d = 0;
+  if (!platform::TryDecodeDate(day, y, m, d)) return 0;
+  const int month = MonthNumber(period.start_year, period.start_month, y, m);
+  const bool adjusting = FlagIs(ReadFlag(*line.flg_u), 1);
+  const bool unsettled = FlagIs(ReadFlag(*line.flg_v), 1);
+  const bool counted = day >= period.start && day <= period.end && month >= 1 && month <= 12 &&
+                       !(modes.UnsettledVoucherMode == 1 && unsettled) &&
+                       !(modes.AdjustVoucherMode == 1 && adjusting) && !(modes.AdjustVoucherMode == 2 && !adjusting);
+  return counted ? month : 0;
+}
+
+// The department's lines, counted into `sums`; returns how many lines the
+// department has. A department above 0 reads the data folder's journal as
+// the work journal would take it (TDM::BuildWorkJournal): the department's
+// own lines and its shares of the common lines (`FlgT` 0), a common line
+// that leaves it nothing being none of its lines. Reading them there spares
+// writing the work journal only to read it back. Department 0 reads the work
+// journal as it stands. The sums do not depend on the lines' order, so the
+// table is read as it lies in its file.
+std::int64_t CountDeptLines(TDM& dm, int dept, const TMonthlyPeriod& period, const TVoucherModes& modes,
+                            TLineSums& sums) {
+  kura::TKuraTable journal;
+  PointTable(journal, dept > 0 ? "AAA" : "WWW", "denpyou1");
+  TClosingTables closing{&journal, dm.AnbunTB};
+  const TPercentagesByCode percentages = dept > 0 ? ReadPercentages(*dm.AnbunTB) : TPercentagesByCode{};
+  if (dept > 0) {
+    journal.Open();
+  } else {
+    OpenPreferringExclusive(journal);
+  }
+  const TJournalFields line(journal);
+  std::int64_t count = 0;
+  std::string lcode, rcode;
+  journal.ScanRecords([&] {
+    // Most lines are other departments': they are left at their `FlgT`.
+    const bool common = dept > 0 && !line.flg_t->IsNull() && line.flg_t->AsInteger() == 0;
+    if (dept > 0 && !common && (line.flg_t->IsNull() || line.flg_t->AsInteger() != dept)) return;
+    lcode = line.lcode();
+    rcode = line.rcode();
+    TLineAmounts amounts{Value(ReadAmount(*line.lkingaku)), Value(ReadAmount(*line.rkingaku))};
+    if (common) {
+      amounts = DeptAmountsOfCommonLine(amounts, PercentagesOf(percentages, lcode), PercentagesOf(percentages, rcode),
+                                        dept);
+      if (amounts.Debit == 0 && amounts.Credit == 0) return;
+    }
+    ++count;
+    const int month = CountedMonth(line, period, modes);
+    if (month != 0) sums.Add(month, lcode, rcode, amounts.Debit, amounts.Credit);
+  });
   return count;
 }
 
@@ -373,6 +443,10 @@ std::unordered_map<std::string, std::size_t> ByCode(const std::vector<TRow>& row
 
 }  // namespace monthly_rows
 
+struct MonthlyTotals::TCountedLines {
+  monthly_rows::TLineSums sums;
+};
+
 int MonthNumber(int start_year, int start_month, int year, int month) {
   return (year - start_year) * 12 + month - start_month + 1;
 }
@@ -391,6 +465,8 @@ platform::Cp932String MonthCaption(int start_year, int start_month, int n) {
 }
 
 MonthlyTotals::MonthlyTotals(TProgram& program) : program_(program) {}
+MonthlyTotals::~MonthlyTotals() = default;
+MonthlyTotals::MonthlyTotals(MonthlyTotals&&) noexcept = default;
 
 void MonthlyTotals::Calc(int mode) {
   using namespace monthly_rows;
@@ -398,14 +474,10 @@ void MonthlyTotals::Calc(int mode) {
   // Step 1: the period.
   const TMonthlyPeriod period = ReadPeriod(dm);
 
-  // Step 2: the department's work chart and journal (department 0's stand
-  // as the consolidation left them).
-  const std::string& id = program_.Department().DeptIdText.bytes();
-  const int dept = id.empty() ? program_.Department().DeptIndex : std::stoi(id);
-  if (dept > 0) {
-    dm.LoadDeptChart(dept);
-    dm.BuildWorkJournal(dept);
-  }
+  // Step 2: the department's work chart (department 0's stands as the
+  // consolidation left it).
+  const int dept = DeptOfRun(program_);
+  if (dept > 0) dm.LoadDeptChart(dept);
 
   // Step 3: the rows, with the chart's special lines in their work form
   // (FlgE 2 or more becomes FlgG 100 + FlgE), as the totals read them.
@@ -452,9 +524,10 @@ void MonthlyTotals::Calc(int mode) {
 
   // Step 5: the journal's lines into their months, signed by each
   // account's side.
-  const TVoucherModes modes = program_.VoucherModes();
-  lines_read_ = ReadJournal(period, modes, [&](const TJournalLine& line) {
-    if (!line.counted) return;
+  // Calc2 takes its lines from the same reading.
+  counted_ = std::make_unique<TCountedLines>();
+  lines_read_ = CountDeptLines(dm, dept, period, program_.VoucherModes(), counted_->sums);
+  for (const TLineSum& line : counted_->sums.Sums()) {
     if (const auto found = by_code.find(line.lcode); found != by_code.end()) {
       TRow& row = rows[found->second];
       if (FlagIs(row.FlgC, 0)) AddTo(row.amounts[Month(line.month)], line.left);
@@ -465,7 +538,7 @@ void MonthlyTotals::Calc(int mode) {
       if (FlagIs(row.FlgC, 1)) AddTo(row.amounts[Month(line.month)], line.right);
       if (FlagIs(row.FlgC, 0)) AddTo(row.amounts[Month(line.month)], -line.right);
     }
-  });
+  }
 
   // Step 6: the balancing lines.
   std::array<TCurrency, kMonthColumns + 1> bs{}, pl{};
@@ -565,19 +638,22 @@ void MonthlyTotals::Calc2(int mode) {
     const auto found = accounts.find(code);
     return found == accounts.end() ? missing : found->second;
   };
-  const TVoucherModes modes = program_.VoucherModes();
-  lines_read_ += ReadJournal(period, modes, [&](const TJournalLine& line) {
-    if (!line.counted) return;
-    const TFundRoute route = RouteFundLine(index, line.lcode, line.rcode, line.left != line.right,
-                                           account(line.lcode), account(line.rcode));
-    if (!route.counts) return;
+  if (!counted_) {
+    counted_ = std::make_unique<TCountedLines>();
+    lines_read_ = CountDeptLines(dm, DeptOfRun(program_), period, program_.VoucherModes(), counted_->sums);
+  }
+  for (const TLineSum& line : counted_->sums.Sums()) {
+    const TFundRoute route =
+        RouteFundLine(index, line.lcode, line.rcode, line.unequal, account(line.lcode), account(line.rcode));
+    if (!route.counts) continue;
     if (route.debit.side && route.debit.line)
       AddTo(lines[*route.debit.line].amounts[Month(line.month)],
             *route.debit.side == kFundPayments ? line.left : -line.left);
     if (route.credit.side && route.credit.line)
       AddTo(lines[*route.credit.line].amounts[Month(line.month)],
             *route.credit.side == kFundReceipts ? line.right : -line.right);
-  });
+  }
+  counted_.reset();
 
   // Step 3: the funds carried, from the account rows as Calc left them.
   const std::optional<std::size_t> carried_end = index.Find(kFundPayments, "#0020");

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/os/cp932.h"
@@ -33,22 +34,32 @@ platform::Cp932String MonthCaption(int start_year, int start_month, int n);
 class MonthlyTotals {
  public:
   explicit MonthlyTotals(TProgram& program);
+  ~MonthlyTotals();
+  MonthlyTotals(MonthlyTotals&&) noexcept;
 
   // Rebuilds `tukibetu` (and `tukibetu2` with empty fund lines) for the
   // selected department: mode 1 the running balances, any other value the
-  // months' movements. Sets the month captions.
+  // months' movements. Sets the month captions. The department's lines are
+  // read once, for this and the Calc2 that follows: a department above 0
+  // takes them from the data folder's journal as the work journal would
+  // hold them, which is left as it stands; department 0 reads the work
+  // journal.
   void Calc(int mode);
-  // Fills `tukibetu2` from the work journal and the account rows Calc just
-  // built, in the same mode.
+  // Fills `tukibetu2` from the lines the last Calc read and the account rows
+  // it built, in the same mode (without a Calc before it, it reads the
+  // lines itself).
   void Calc2(int mode);
 
   // The twelve month captions of the last Calc (empty before it).
   const std::array<platform::Cp932String, 12>& MonthCaptions() const { return captions_; }
-  // The journal lines the last Calc and Calc2 read.
+  // The department's journal lines the last reading met.
   std::int64_t LinesRead() const { return lines_read_; }
 
  private:
+  struct TCountedLines;
+
   TProgram& program_;
+  std::unique_ptr<TCountedLines> counted_;
   std::array<platform::Cp932String, 12> captions_{};
   std::int64_t lines_read_ = 0;
 };

@@ -299,11 +299,14 @@ TEST_F(MonthlyRollUpTest, LevelTotalsInBothModes) {
 // period from the fiscal start: the months add up to the period's movement,
 // the running balance ends on the closing balance, and the fund lines'
 // months add up to their period totals.
+// `stale_dept` (above 0): the work journal holds that department's lines
+// when the monthly totals run.
 void CheckAgainstTrialBalance(testing::TFixtureBooks& books, MonthlyTotals& totals, const testing::TBookPeriod& period,
-                              int end_month) {
+                              int end_month, int stale_dept = 0) {
   ASSERT_TRUE(books.RunPeriod(period));
   const auto accounts = testing::ReadWorkAccounts();
   const auto funds = testing::ReadWorkFundLines();
+  if (stale_dept > 0) books.DM().BuildWorkJournal(stale_dept);
   totals.Calc(kMonthlyMovements);
   totals.Calc2(kMonthlyMovements);
   const auto monthly = ReadMonthly("tukibetu");
@@ -354,6 +357,33 @@ class MonthlyGeneratedYearTest : public MonthlyTotalsRowsTest {
 
 TEST_F(MonthlyGeneratedYearTest, AGeneratedYearAgreesWithTheTrialBalance) {
   CheckAgainstTrialBalance(books_, totals_, {1, "2024-04-01", "2025-03-31"}, 12);
+}
+
+testing::TBook SeveralDepartmentsBook() {
+  testing::TBook book = testing::GenerateBook(11, testing::SeveralDepartmentsYear());
+  for (testing::TBookAccount& account : book.accounts)
+    if (account.FlgA == 0 && account.code[0] == '1') account.FlgG = 1;
+  return book;
+}
+
+class MonthlySeveralDepartmentsTest : public MonthlyTotalsRowsTest {
+ protected:
+  MonthlySeveralDepartmentsTest() : MonthlyTotalsRowsTest(SeveralDepartmentsBook()) {}
+};
+
+// Each department's lines and its shares of the common lines come from the
+// data folder's journal, under the voucher treatments, whatever another
+// department left in the work journal; the trial balance counts the same
+// lines through the work journal it builds.
+TEST_F(MonthlySeveralDepartmentsTest, EachDepartmentAgreesWithItsTrialBalance) {
+  const struct {
+    int dept, adjust, unsettled, stale_dept;
+  } cases[] = {{1, 0, 0, 2}, {2, 1, 0, 1}, {3, 1, 1, 4}, {4, 0, 1, 3}, {2, 0, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "department " << c.dept << " modes " << c.adjust << "," << c.unsettled);
+    CheckAgainstTrialBalance(books_, totals_, {c.dept, "2024-04-01", "2025-03-31", c.adjust, c.unsettled}, 12,
+                             c.stale_dept);
+  }
 }
 
 }  // namespace

@@ -11,11 +11,6 @@ namespace app {
 SimplifiedTaxModel::SimplifiedTaxModel(TProgram& program) : program_(program) {}
 
 void SimplifiedTaxModel::FormActivate() {
-  const int dept = program_.Department().DeptIndex;
-  if (dept > 0) {
-    program_.DM().LoadDeptChart(dept);
-    program_.DM().BuildWorkJournal(dept);
-  }
   if (const std::optional<THeadPeriod> period = ReadHeadPeriod(program_)) {
     period_ = *period;
     SpinEdit = SpinsOf(*period);
@@ -53,6 +48,7 @@ void SimplifiedTaxModel::BitBtn1Click() {
   program_.SetTaxRates(period_.From);
   {
     platform::ScopedBusyCursor busy;
+    BuildDeptWorkTables(program_);
     totals_ = BuildSimpleTotals(ReadTaxJournal(period_.From, period_.To));
     WriteSimpleTables(totals_);
   }

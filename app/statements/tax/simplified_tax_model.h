@@ -21,10 +21,13 @@ class SimplifiedTaxModel {
   TPeriodSpins SpinEdit{};  // SpinEdit1 .. SpinEdit6
   int RadioGroup3 = 0;      // 0 消費税集計一覧表, 1 消費税取引明細書
 
+  // Shows the period of `head`; the run rebuilds the department's work
+  // chart and journal it reads.
   void FormActivate();
   bool SpinEdit3Change();
   bool SpinEdit6Change();
-  // Stores the period, builds both tables and prints the chosen report.
+  // Stores the period, rebuilds the department's work chart and journal (a
+  // department chosen), builds both tables and prints the chosen report.
   void BitBtn1Click();
   void Label1DblClick();
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "app/statements/tax/simplified_tax_model.h"
 #include "app/statements/tax/standard_tax_model.h"
@@ -32,8 +33,11 @@ class TaxModelsTest : public ::testing::Test {
  protected:
   // Runs the totals screen over the department's fiscal year and the
   // result screen on its figures under both methods (A, B, then A again).
-  void RunStandard(TFixtureBooks& books, const std::string& from, const std::string& to) {
+  // `stale_dept` (above 0): the work chart and journal are that
+  // department's when the screen opens.
+  void RunStandard(TFixtureBooks& books, const std::string& from, const std::string& to, int stale_dept = 0) {
     ASSERT_TRUE(books.RunPeriod({1, from, to, 0, 0}));
+    if (stale_dept > 0) LeaveWorkTablesOf(books, stale_dept);
     TaxTotalsModel totals(books.Program(), request_);
     totals.FormActivate();
     screens_.OnShow(kStandardTaxScreen, [&]() {
@@ -51,6 +55,14 @@ class TaxModelsTest : public ::testing::Test {
       return platform::mrCancel;
     });
     totals.BitBtn1Click();
+  }
+
+  // The work chart and journal of department `dept`, as another screen
+  // would leave them; the chosen department stays.
+  static void LeaveWorkTablesOf(TFixtureBooks& books, int dept) {
+    books.DM().LoadDeptChart(dept);
+    books.DM().BuildWorkJournal(dept);
+    ASSERT_EQ(RowCountOf("WWW", "denpyou1"), 0);
   }
 
   platform::testing::TempFolder folder_;
@@ -97,6 +109,32 @@ TEST_F(TaxModelsTest, TheStandardBooks) {
     EXPECT_EQ(again_a_.Lines.L5, result_a_.Lines.L5);
     EXPECT_EQ(fields_a_["aa1a"], Cp932String("20,000,000"));
     EXPECT_GT(income_rows_, 0);
+  }
+}
+
+// The screens rebuild the chosen department's work chart and journal for
+// the run, not when they open: what another department left there before
+// does not reach the figures.
+TEST_F(TaxModelsTest, TheRunTakesTheChosenDepartmentsLinesWhateverTheWorkTablesHeld) {
+  {
+    TFixtureBooks books(folder_.path(), TBookName::T1);
+    RunStandard(books, "2018-04-01", "2019-03-31", 2);
+    EXPECT_EQ(result_a_.TaxableNet, 20000000);
+    EXPECT_EQ(result_a_.Lines.L5, 115228);
+    EXPECT_EQ(result_a_.Lines.L8, 1453500);
+    EXPECT_EQ(result_b_.Lines.L8, 1249300);
+  }
+  {
+    platform::testing::TempFolder folder;
+    TFixtureBooks books(folder.path(), TBookName::S1);
+    ASSERT_TRUE(books.RunPeriod({1, "2018-04-01", "2019-03-31", 0, 0}));
+    SimplifiedTaxModel model(books.Program());
+    model.FormActivate();
+    LeaveWorkTablesOf(books, 2);
+    model.Print = [](int, const Cp932String&) {};
+    model.BitBtn1Click();
+    EXPECT_NEAR(model.Totals().Classes[1].Tax, 8000, 1e-6);
+    EXPECT_NEAR(model.Totals().Classes[5].Tax, 200000, 1e-6);
   }
 }
 

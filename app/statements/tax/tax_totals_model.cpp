@@ -21,11 +21,6 @@ TaxTotalsModel::TaxTotalsModel(TProgram& program, TStandardTaxRequest& request, 
 
 void TaxTotalsModel::FormActivate() {
   Height = 250;
-  const int dept = program_.Department().DeptIndex;
-  if (dept > 0) {
-    program_.DM().LoadDeptChart(dept);
-    program_.DM().BuildWorkJournal(dept);
-  }
   if (const std::optional<THeadPeriod> period = ReadHeadPeriod(program_)) SpinEdit = SpinsOf(*period);
 }
 
@@ -69,6 +64,7 @@ void TaxTotalsModel::BitBtn1Click() {
   if (!period) return;
   {
     platform::ScopedBusyCursor busy;
+    BuildDeptWorkTables(program_);
     const std::vector<TTaxJournalLine> lines = ReadTaxJournal(period->From, period->To);
     lines_read_ = static_cast<int>(lines.size());
     const TStandardTotals totals = BuildStandardTotals(lines, ReadTaxChart());
@@ -80,6 +76,13 @@ void TaxTotalsModel::BitBtn1Click() {
   }
   program_.SetTaxRates(period->From);
   platform::ShowModalScreen(kStandardTaxScreen, owner_);
+}
+
+void BuildDeptWorkTables(TProgram& program) {
+  const int dept = program.Department().DeptIndex;
+  if (dept <= 0) return;
+  program.DM().LoadDeptChart(dept);
+  program.DM().BuildWorkJournal(dept);
 }
 
 void TaxTotalsModel::Label1DblClick() { OpenTaxManual(program_, "syohizei.pdf"); }

@@ -19,13 +19,15 @@ class TaxTotalsModel {
   int Height = 250;
   TPeriodSpins SpinEdit{};  // SpinEdit1 .. SpinEdit6
 
-  // Rebuilds the department's work chart and journal (a department chosen)
-  // and shows the period of `head`.
+  // Shows the period of `head`. The department's work chart and journal
+  // are rebuilt by the run that reads them, not here: a person who only
+  // looks at the period does not wait for them.
   void FormActivate();
   // True when the start (end) date can be formed; otherwise says so.
   bool SpinEdit3Change();
   bool SpinEdit6Change();
-  // Stores the period, builds the three tables and opens the result screen.
+  // Stores the period, rebuilds the department's work chart and journal (a
+  // department chosen), builds the three tables and opens the result screen.
   void BitBtn1Click();
   // The explanation document "syohizei.pdf" on the maker's site.
   void Label1DblClick();
@@ -41,6 +43,11 @@ class TaxTotalsModel {
   QWidget* owner_;
   int lines_read_ = 0;
 };
+
+// The chosen department's work chart and journal rebuilt (TDM.LoadDeptChart,
+// TDM.BuildWorkJournal); for the whole corporation (0) or none (-1) they are
+// used as they stand.
+void BuildDeptWorkTables(TProgram& program);
 
 // The explanation document `file` of the maker's site (https only).
 void OpenTaxManual(TProgram& program, const char* file);
