@@ -4,18 +4,29 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/program/data_module.h"
 #include "app/totals/consolidation_columns.h"
 #include "app/totals/work_tables.h"
 #include "platform/data/field.h"
+#include "platform/data/fields.h"
+#include "platform/data/index_defs.h"
 
 namespace app {
 
 namespace consolidation_journal_detail {
 
-bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLineCopy copy, const TProgressStep& step,
-                     TWrittenLines* written);
+// How the merge reads the source journal: in key order, walking its
+// index; or in file order, which gives the same lines in the same order
+// when the records lie in the file in key order (else the merge reports
+// it, writing nothing).
+enum class TSourceRead { KeyOrder, FileOrderWhenSorted };
+
+// True when merged, false when stopped, nullopt when read in file order and
+// the records do not lie in key order.
+std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLineCopy copy, TSourceRead read,
+                                    const TProgressStep& step, TWrittenLines* written);
 
 TCurrency AmountOf(const platform::TField& field) { return field.IsNull() ? 0 : field.AsCurrency(); }
 
@@ -50,7 +61,16 @@ int FirstSplitVoucher(int largest_source_voucher) {
 }
 
 bool THeigou3::MergeVouchers(const TProgressStep& step, TWrittenLines* written) {
-  if (consolidation_journal_detail::MergeVouchersOf(dm_, columns_, copy_, step, written)) return true;
+  using consolidation_journal_detail::MergeVouchersOf;
+  using consolidation_journal_detail::TSourceRead;
+  // The field-by-field copy is the reference the whole-record copy is
+  // checked against: it reads the source in key order as well.
+  std::optional<bool> merged;
+  if (copy_ == TLineCopy::WholeRecords) {
+    merged = MergeVouchersOf(dm_, columns_, copy_, TSourceRead::FileOrderWhenSorted, step, written);
+  }
+  if (!merged) merged = MergeVouchersOf(dm_, columns_, copy_, TSourceRead::KeyOrder, step, written);
+  if (*merged) return true;
   // Stopped: the lines of the batches already committed go too, so that no
   // total reads a consolidation half made. The stopped batch was rolled
   // back first, so the emptying runs outside any transaction.
@@ -60,8 +80,29 @@ bool THeigou3::MergeVouchers(const TProgressStep& step, TWrittenLines* written) 
 
 namespace consolidation_journal_detail {
 
-bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLineCopy copy, const TProgressStep& step,
-                     TWrittenLines* written) {
+// Whether the source walks in the order of its primary key, the voucher
+// and line numbers, both ascending.
+bool WalksByVoucherNumber(kura::TKuraTable& source, const platform::TField* sno, const platform::TField* sub_no) {
+  if (!source.IndexName().empty() || source.IndexFieldCount() != 2 || source.GetIndexField(0) != sno ||
+      source.GetIndexField(1) != sub_no) {
+    return false;
+  }
+  if (source.IndexFieldNames().empty()) return true;
+  source.IndexDefs().Update();
+  const platform::TIndexDef* index = source.IndexDefs().GetIndexForFields(source.IndexFieldNames(), false);
+  return index != nullptr && (index->Options & platform::ixPrimary) != 0;
+}
+
+// A scan shows the stored fields only.
+bool OnlyStoredFields(kura::TKuraTable& source) {
+  for (int i = 0; i < source.Fields().Count(); ++i) {
+    if (source.Fields()[i]->FieldKind() != platform::fkData) return false;
+  }
+  return true;
+}
+
+std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLineCopy copy, TSourceRead read,
+                                    const TProgressStep& step, TWrittenLines* written) {
   kura::TKuraTable& source = *dm.den1TB;
   kura::TKuraTable& work = *dm.Wden1TB;
   TClosingTables closing{&source, dm.AnbunTB};
@@ -111,14 +152,17 @@ bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLineCopy copy, cons
   // rows are committed in batches.
   std::optional<TBatchedWrites> batch;
   if (!refilled.FillInBulk()) batch.emplace(*dm.KuraDatabase2);
+  // A file-order read given up part-way begins again in key order, and so
+  // does the receiver's count.
   if (written != nullptr) written->Begin(work, total);
   int done = 0;
-  for (source.First(); !source.Eof(); source.Next()) {
+  // The line shown in the source's fields; false when the work is stopped.
+  const auto merge_line = [&] {
     // Leaving here drops the open batch (rolled back by `batch`), or the
     // bulk fill (the table left empty by `refilled`).
     if (!GoOn(step, done++, total)) return false;
     if (batch) batch->Step();
-    if (flgt->IsNull()) continue;
+    if (flgt->IsNull()) return true;
     const int line_dept = flgt->AsInteger();
     const TLineAmounts amounts{AmountOf(*lkingaku), AmountOf(*rkingaku)};
     if (line_dept == 0) {
@@ -136,15 +180,48 @@ bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLineCopy copy, cons
         if (written != nullptr) written->Line();
         work.Post();
       }
-      continue;
+      return true;
     }
-    if (line_dept < 1 || line_dept >= kDeptCount || column_of[line_dept] == 0) continue;
-    if (amounts.Debit == 0 && amounts.Credit == 0) continue;
+    if (line_dept < 1 || line_dept >= kDeptCount || column_of[line_dept] == 0) return true;
+    if (amounts.Debit == 0 && amounts.Credit == 0) return true;
     work.Append();
     copy_line();
     work_flgt->SetAsInteger(column_of[line_dept]);
     if (written != nullptr) written->Line();
     work.Post();
+    return true;
+  };
+  if (read == TSourceRead::KeyOrder) {
+    for (source.First(); !source.Eof(); source.Next()) {
+      if (!merge_line()) return false;
+    }
+  } else {
+    // The records read one run of the file after another, with no step
+    // through the index per line, while each comes after the one before in
+    // key order; the first that does not ends the merge.
+    platform::TField* sub_no = source.FieldByName("Sub_No");
+    if (!WalksByVoucherNumber(source, sno, sub_no) || source.RangeInForce() || !OnlyStoredFields(source)) {
+      return std::nullopt;
+    }
+    bool in_key_order = true;
+    bool stopped = false;
+    std::optional<std::pair<int, int>> last;
+    source.ScanRecords([&] {
+      if (!in_key_order || stopped) return;
+      if (sno->IsNull() || sub_no->IsNull()) {
+        in_key_order = false;
+        return;
+      }
+      const std::pair<int, int> key{sno->AsInteger(), sub_no->AsInteger()};
+      if (last && key <= *last) {
+        in_key_order = false;
+        return;
+      }
+      last = key;
+      stopped = !merge_line();
+    });
+    if (stopped) return false;
+    if (!in_key_order) return std::nullopt;
   }
   if (!GoOn(step, total, total)) return false;
   if (batch) batch->Finish();

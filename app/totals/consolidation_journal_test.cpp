@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/program/data_module.h"
@@ -239,8 +240,24 @@ std::vector<char> FileBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// Copying each line's record whole stores the journal that copying it
-// field by field stores: the same values in every order, the same files.
+// Moves the line `from_end` places before the end of the journal's key
+// order to voucher `sno`: the record keeps its place in the file, which is
+// then no longer in key order.
+void RenumberLine(TDM& dm, int from_end, int sno) {
+  kura::TKuraTable& journal = *dm.den1TB;
+  journal.Open();
+  journal.Last();
+  for (int i = 0; i < from_end; ++i) journal.Prior();
+  journal.Edit();
+  journal.FieldByName("SNo")->SetAsInteger(sno);
+  journal.Post();
+  journal.Close();
+}
+
+// Copying each line's record whole, as the merge does, stores the journal
+// that copying it field by field in key order stores: the same values in
+// every order, the same files. The whole-record merge reads the source in
+// file order while its records lie in key order, and in key order when not.
 TEST_F(ConsolidationJournalTest, WholeRecordsStoreTheJournalFieldByFieldCopiesStore) {
   testing::TBookSizes sizes;
   sizes.accounts = 40;
@@ -253,7 +270,6 @@ TEST_F(ConsolidationJournalTest, WholeRecordsStoreTheJournalFieldByFieldCopiesSt
   book.lines[1].tekiyou1 = std::string(40, 'x');
   book.lines[2].tekiyou1.clear();
   book.lines[1].FlgT = book.lines[2].FlgT = 1;
-  Write(book);
   const std::string data_file = books_.WorkDir() + "denpyou1.DAT";
   // Department 4 is left out, 5 comes before 1.
   const TDeptColumns columns = ConsColumnsOf({2, 5, 1, 3});
@@ -265,28 +281,46 @@ TEST_F(ConsolidationJournalTest, WholeRecordsStoreTheJournalFieldByFieldCopiesSt
     EXPECT_TRUE(THeigou3(DM(), columns, copy).MergeVouchers());
     return TMerged{StoredLines(""), StoredLines("hizuke"), FileBytes(data_file)};
   };
-  const TMerged by_fields = merge(TLineCopy::FieldByField);
-  // Two runs of one copy differ in the file's header stamp, and only there;
-  // the stamp (the header's bytes 27 to 34) is the time of the write, so a
-  // run a moment later may differ there even where two runs did not.
-  const TMerged by_fields_again = merge(TLineCopy::FieldByField);
-  const auto in_time_stamp = [](std::size_t i) { return i >= 27 && i < 35; };
-  const TMerged whole = merge(TLineCopy::WholeRecords);
-  ASSERT_GT(by_fields.by_number.size(), 1000u);
-  EXPECT_EQ(whole.by_number, by_fields.by_number);
-  EXPECT_EQ(whole.by_date, by_fields.by_date);
-  ASSERT_FALSE(whole.file.empty());
-  ASSERT_EQ(whole.file.size(), by_fields.file.size());
-  ASSERT_EQ(by_fields_again.file.size(), by_fields.file.size());
-  std::vector<std::size_t> stamp, differing;
-  for (std::size_t i = 0; i < by_fields.file.size(); ++i) {
-    if (by_fields_again.file[i] != by_fields.file[i]) stamp.push_back(i);
-    if (whole.file[i] != by_fields.file[i] && by_fields_again.file[i] == by_fields.file[i] && !in_time_stamp(i)) {
-      differing.push_back(i);
+  // Each case moves lines out of the file's order in the journal the case
+  // before left (from the end of the key order, to that voucher number).
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, int>> moved;
+  } cases[] = {
+      {"records in key order", {}},
+      {"a line moved past the last voucher", {{700, 900000}}},
+      {"the last line moved before the first voucher", {{0, 0}}},
+      {"two lines swapped in key order", {{10, 999999}, {5, 999998}}},
+  };
+  Write(book);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [from_end, sno] : c.moved) RenumberLine(DM(), from_end, sno);
+    const TMerged by_fields = merge(TLineCopy::FieldByField);
+    // Two runs of one copy differ in the file's header stamp, and only
+    // there; the stamp (the header's bytes 27 to 34) is the time of the
+    // write, so a run a moment later may differ there even where two runs
+    // did not.
+    const TMerged by_fields_again = merge(TLineCopy::FieldByField);
+    const auto in_time_stamp = [](std::size_t i) { return i >= 27 && i < 35; };
+    const TMerged whole = merge(TLineCopy::WholeRecords);
+    ASSERT_GT(by_fields.by_number.size(), 1000u);
+    EXPECT_EQ(whole.by_number, by_fields.by_number);
+    EXPECT_EQ(whole.by_date, by_fields.by_date);
+    ASSERT_FALSE(whole.file.empty());
+    ASSERT_EQ(whole.file.size(), by_fields.file.size());
+    ASSERT_EQ(by_fields_again.file.size(), by_fields.file.size());
+    std::vector<std::size_t> stamp, differing;
+    for (std::size_t i = 0; i < by_fields.file.size(); ++i) {
+      if (by_fields_again.file[i] != by_fields.file[i]) stamp.push_back(i);
+      if (whole.file[i] != by_fields.file[i] && by_fields_again.file[i] == by_fields.file[i] &&
+          !in_time_stamp(i)) {
+        differing.push_back(i);
+      }
     }
+    EXPECT_LT(stamp.size(), 16u);
+    EXPECT_EQ(differing, std::vector<std::size_t>{}) << "the journal's data file differs";
   }
-  EXPECT_LT(stamp.size(), 16u);
-  EXPECT_EQ(differing, std::vector<std::size_t>{}) << "the journal's data file differs";
 }
 
 // Stopped at the first line, after a committed batch, or after the last

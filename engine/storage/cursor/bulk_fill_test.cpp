@@ -205,6 +205,35 @@ TEST_F(BulkFillTest, ReadsBackAsTheSameRowsAppendedOneByOne) {
   }
 }
 
+// A fill's records reach the data file 64 caches' worth (at most a
+// megabyte) at a time, each write with its one journal write, not a cache's
+// worth at a time; once
+// the fill is over the cache is back to its configured size, whether the
+// fill ended or was cancelled.
+TEST_F(BulkFillTest, RecordsReachTheFileInLargeRunsAndTheCacheShrinksBack) {
+  const std::vector<TPart> parts = Scattered(60000);
+  for (const bool ended : {true, false}) {
+    SCOPED_TRACE(ended ? "ended" : "cancelled");
+    auto cursor = MakeParts(ended ? "ended" : "cancelled");
+    TDataFile& data = cursor->Table()->DataFile();
+    ASSERT_GT(parts.size(), std::size_t{64} * data.RecordCacheCapacity());
+    const std::uint32_t runs_before = data.RecordCacheStatistics().WriteRuns;
+    ASSERT_TRUE(cursor->BeginBulkFill());
+    for (const TPart& part : parts) AppendPart(*cursor, part);
+    if (ended) {
+      cursor->EndBulkFill();
+      EXPECT_EQ(View(*cursor, kPrimaryIndexSlot).Rows.size(), parts.size());
+      const std::size_t held = 64 * data.RecordCacheCapacity();
+      EXPECT_LE(data.RecordCacheStatistics().WriteRuns - runs_before, parts.size() / held + 2);
+    } else {
+      cursor->CancelBulkFill();
+      ExpectEmpty(*cursor);
+    }
+    EXPECT_EQ(data.RecordCacheSize(), data.RecordCacheCapacity());
+    ExpectSound(*cursor);
+  }
+}
+
 // Names of 40 bytes alike up to their last characters: keys that their
 // first bytes do not tell apart, in every order an index can keep them
 // (ascending, descending, without case, two fields), under language 0

@@ -129,6 +129,9 @@ bool TDataCursor::BeginBulkFill() {
   ClearPosition();
   bulk_fill_ = std::move(fill);
   table_->SetFillEnd([this] { EndBulkFill(); });
+  // The records go to the file in few large write-backs rather than one
+  // per cache's worth, each with its journal write.
+  table_->DataFile().HoldAWriteBackOfRecords();
   return true;
 }
 
@@ -244,6 +247,7 @@ void TDataCursor::EndBulkFill() {
     }
     ShowIndexSlot(remembered);
     FlushChanges({.DataChanged = true, .IndexChanged = true});
+    table_->DataFile().TrimRecordCache();
   } catch (...) {
     ShowIndexSlot(remembered);
     DropFailure([&] { access_->EmptyTable(); });

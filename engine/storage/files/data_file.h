@@ -274,6 +274,12 @@ class TDataFile : public TFileHandler {
   void RestoreHeader(const TDataFileHeader& saved);
   // Evicts clean records until the cache is back to its configured size.
   void TrimRecordCache();
+  // For a run of appends (a bulk fill): the cache holds 64 times its
+  // configured size, at most one write-back (a megabyte), before it writes
+  // its records, so that they reach the file in few write-backs, each under
+  // one journal write, instead of one per cache's worth. Until the cache is
+  // next trimmed or reset.
+  void HoldAWriteBackOfRecords();
   // Scratch record objects from and back to the pool.
   std::unique_ptr<TRecord> PopRecord();
   void PushRecord(std::unique_ptr<TRecord>& record);

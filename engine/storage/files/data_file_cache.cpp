@@ -41,6 +41,10 @@ constexpr std::size_t kMaxWriteBytes = 1048576;
 // table's journal (a large load would otherwise hold every record it
 // wrote until the commit).
 constexpr std::size_t kTransactionCacheGrowth = 256;
+// How many times its configured size the cache may grow to during a run of
+// appends before it writes them out (at most one write-back): a session
+// that asks for small caches still has its records written early.
+constexpr std::size_t kFillCacheGrowth = 64;
 // The bytes a scan reads at a time (at least one record).
 constexpr std::uint32_t kScanReadBytes = 65536;
 // Slab bytes a trimmed cache may keep before it lets go of every idle
@@ -405,6 +409,12 @@ std::unique_ptr<TRecord> TDataFile::TakeReusableRecord(bool may_write) {
   std::unique_ptr<TRecord> record = record_cache_.Remove(victim);
   if (record == nullptr) RaiseTableError(KURA_FILECORRUPT);
   return record;
+}
+
+void TDataFile::HoldAWriteBackOfRecords() {
+  const std::size_t write_back = kMaxWriteBytes / std::max<std::uint16_t>(header_.RecordLength, 1);
+  const std::size_t records = std::min(write_back, kFillCacheGrowth * record_cache_capacity_);
+  cache_size_ = std::max({cache_size_, records, std::size_t{1}});
 }
 
 void TDataFile::TrimRecordCache() {
