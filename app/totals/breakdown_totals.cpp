@@ -14,6 +14,7 @@
 #include "app/totals/consolidation_charts.h"
 #include "app/totals/field_bytes.h"
 #include "app/totals/fund_routing.h"
+#include "app/totals/journal_line_fields.h"
 #include "app/totals/level_roll_up.h"
 #include "app/totals/work_tables.h"
 #include "platform/data/field.h"
@@ -205,20 +206,10 @@ struct TSelection {
 };
 
 // The fields of a journal line both steps read.
-struct TJournalFields {
-  TField *sno, *sub_no, *hizuke, *lkingaku, *rkingaku, *flg_t, *flg_u, *flg_v;
-  TFieldBytes lcode, rcode;
+struct TJournalFields : TJournalLineFields {
+  TField *sno, *sub_no;
   explicit TJournalFields(platform::TDataSet& journal)
-      : sno(journal.FieldByName("SNo")),
-        sub_no(journal.FieldByName("Sub_No")),
-        hizuke(journal.FieldByName("hizuke")),
-        lkingaku(journal.FieldByName("Lkingaku")),
-        rkingaku(journal.FieldByName("Rkingaku")),
-        flg_t(journal.FieldByName("FlgT")),
-        flg_u(journal.FieldByName("FlgU")),
-        flg_v(journal.FieldByName("FlgV")),
-        lcode(*journal.FieldByName("Lcode")),
-        rcode(*journal.FieldByName("Rcode")) {}
+      : TJournalLineFields(journal), sno(journal.FieldByName("SNo")), sub_no(journal.FieldByName("Sub_No")) {}
   // The line's consolidation column, nullopt outside 1 to 20 (an empty
   // `FlgT` reads as 0). Each field is read once: this runs for every line.
   std::optional<int> Column() const {

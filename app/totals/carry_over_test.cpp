@@ -142,6 +142,28 @@ TEST_F(CarryOverTest, CalcB2OnAGeneratedYearKeepsExactlyTheLinesAfterTheClosingD
   EXPECT_EQ(days_after(), kept);
 }
 
+// A generated year of five departments, 1,500 lines.
+testing::TBook FiveDepartmentsYear() {
+  testing::TBookSizes sizes;
+  sizes.lines = 1500;
+  sizes.accounts = 60;
+  sizes.sub_accounts = 40;
+  sizes.fund_lines = 20;
+  sizes.departments = 5;
+  return testing::GenerateBook(20240401, sizes);
+}
+
+// The row's columns from `first` on, "-" for an empty one, joined by "|".
+std::string ColumnsText(kura::TKuraTable& journal, int first) {
+  std::string text;
+  for (int i = first; i < journal.FieldCount(); ++i) {
+    const platform::TField& field = *journal.Fields()[i];
+    if (i > first) text += "|";
+    text += field.IsNull() ? std::string("-") : field.AsString().bytes();
+  }
+  return text;
+}
+
 // Every column of the lines after the closing date, with the voucher and
 // line numbers as `head_pm1` gives them (nullopt: as they are), taken in
 // (hizuke, SNo, Sub_No) order.
@@ -168,11 +190,7 @@ std::vector<std::string> CarryKeptLines(double closing, std::optional<int> head_
     } else {
       text = journal.FieldByName("SNo")->AsString().bytes() + "/" + journal.FieldByName("Sub_No")->AsString().bytes();
     }
-    for (int i = 2; i < journal.FieldCount(); ++i) {
-      const platform::TField& field = *journal.Fields()[i];
-      text += "|" + (field.IsNull() ? std::string("-") : field.AsString().bytes());
-    }
-    lines.push_back(text);
+    lines.push_back(text + "|" + ColumnsText(journal, 2));
   }
   journal.Close();
   return lines;
@@ -182,13 +200,7 @@ std::vector<std::string> CarryKeptLines(double closing, std::optional<int> head_
 // column of every line after the closing date unchanged, in date order,
 // numbered in one sequence or per department.
 TEST_F(CarryOverTest, CalcB2OnAGeneratedYearCopiesEveryColumnOfTheKeptLines) {
-  testing::TBookSizes sizes;
-  sizes.lines = 1500;
-  sizes.accounts = 60;
-  sizes.sub_accounts = 40;
-  sizes.fund_lines = 20;
-  sizes.departments = 5;
-  const testing::TBook book = testing::GenerateBook(20240401, sizes);
+  const testing::TBook book = FiveDepartmentsYear();
   Write(book);
   const double closing = Date("2024-09-30");
   for (const int head_pm1 : {0, 1}) {
@@ -217,12 +229,7 @@ std::vector<std::string> CarryJournalRows(const char* index) {
   journal.Open();
   std::vector<std::string> rows;
   for (journal.First(); !journal.Eof(); journal.Next()) {
-    std::string text;
-    for (int i = 0; i < journal.FieldCount(); ++i) {
-      const platform::TField& field = *journal.Fields()[i];
-      text += (field.IsNull() ? std::string("-") : field.AsString().bytes()) + "|";
-    }
-    rows.push_back(text);
+    rows.push_back(ColumnsText(journal, 0));
   }
   journal.Close();
   return rows;
@@ -235,13 +242,7 @@ std::vector<std::string> CarryJournalRows(const char* index) {
 // the year's end and in the middle, numbered in one sequence and per
 // department.
 TEST_F(CarryOverTest, TheJournalWrittenInBulkIsTheJournalWrittenLineByLine) {
-  testing::TBookSizes sizes;
-  sizes.lines = 1500;
-  sizes.accounts = 60;
-  sizes.sub_accounts = 40;
-  sizes.fund_lines = 20;
-  sizes.departments = 5;
-  testing::TBook book = testing::GenerateBook(20240401, sizes);
+  testing::TBook book = FiveDepartmentsYear();
   const auto edge = [&book](int sno, const char* date, int dept) {
     TBookLine line = book.lines.front();
     line.SNo = sno;

@@ -362,8 +362,10 @@ class TLinesHeard : public TWrittenLines {
   std::vector<std::vector<std::vector<std::uint8_t>>> lines;
   int begun = 0, ended = 0, source_lines = -1;
 
+  // A merge that gives up its file-order read begins again: so does the count.
   void Begin(platform::TDataSet& journal, int source_lines) override {
     journal_ = &journal;
+    lines.clear();
     ++begun;
     this->source_lines = source_lines;
   }
@@ -377,7 +379,8 @@ class TLinesHeard : public TWrittenLines {
 // The lines a receiver hears are the consolidated journal's lines, each as
 // stored and in the order its data file keeps them (the order a whole-table
 // scan counts them in), whether the journal is filled in bulk, copied field
-// by field or written in batches inside the caller's transaction.
+// by field or written in batches inside the caller's transaction, and when
+// the source's file is out of key order, so that the merge reads it again.
 TEST_F(ConsolidationJournalTest, TheLinesHeardAreTheStoredLinesInTheirFileOrder) {
   testing::TBookSizes sizes = testing::SeveralDepartmentsYear();
   sizes.lines = 1200;
@@ -388,16 +391,19 @@ TEST_F(ConsolidationJournalTest, TheLinesHeardAreTheStoredLinesInTheirFileOrder)
     const char* name;
     TLineCopy copy;
     bool in_transaction;
-  } cases[] = {{"whole records", TLineCopy::WholeRecords, false},
-               {"field by field", TLineCopy::FieldByField, false},
-               {"inside a transaction", TLineCopy::WholeRecords, true}};
+    bool out_of_key_order;
+  } cases[] = {{"whole records", TLineCopy::WholeRecords, false, false},
+               {"field by field", TLineCopy::FieldByField, false, false},
+               {"inside a transaction", TLineCopy::WholeRecords, true, false},
+               {"a source out of key order", TLineCopy::WholeRecords, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.out_of_key_order) RenumberLine(DM(), 600, 900000);
     TLinesHeard heard;
     if (c.in_transaction) DM().KuraDatabase2->StartTransaction();
     EXPECT_TRUE(THeigou3(DM(), columns, c.copy).MergeVouchers({}, &heard));
     if (c.in_transaction) DM().KuraDatabase2->Commit();
-    EXPECT_EQ(heard.begun, 1);
+    EXPECT_EQ(heard.begun, c.out_of_key_order ? 2 : 1);
     EXPECT_EQ(heard.ended, 1);
     EXPECT_EQ(heard.source_lines, sizes.lines);
 

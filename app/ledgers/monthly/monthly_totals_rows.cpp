@@ -11,7 +11,7 @@
 #include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
-#include "app/totals/field_bytes.h"
+#include "app/totals/journal_line_fields.h"
 #include "app/totals/fund_routing.h"
 #include "app/totals/level_roll_up.h"
 #include "app/totals/work_journal.h"
@@ -168,24 +168,7 @@ class TLineSums {
 };
 
 // What the reading takes of a journal line.
-struct TJournalFields {
-  TField* hizuke;
-  TField* lkingaku;
-  TField* rkingaku;
-  TField* flg_t;
-  TField* flg_u;
-  TField* flg_v;
-  TFieldBytes lcode, rcode;
-  explicit TJournalFields(kura::TKuraTable& journal)
-      : hizuke(journal.FieldByName("hizuke")),
-        lkingaku(journal.FieldByName("Lkingaku")),
-        rkingaku(journal.FieldByName("Rkingaku")),
-        flg_t(journal.FieldByName("FlgT")),
-        flg_u(journal.FieldByName("FlgU")),
-        flg_v(journal.FieldByName("FlgV")),
-        lcode(*journal.FieldByName("Lcode")),
-        rcode(*journal.FieldByName("Rcode")) {}
-};
+using TJournalFields = TJournalLineFields;
 
 // The line's month when the period and the voucher treatments let it
 // count, else 0.
