@@ -31,17 +31,45 @@ bool MayConcern(const TDeptPercentages& percentages, int dept) {
   return sum > 100;
 }
 
-// Whether a line of `line_dept` (empty: none) goes into department `dept`'s
-// work journal before its amounts are split: department 0 takes every line,
-// a department its own lines and the common ones (`FlgT` 0) that may concern
-// it (MayConcern by the governing account).
-bool TakesLine(std::optional<int> line_dept, int dept, const TDeptPercentages* governing) {
-  if (dept == 0) return true;
-  if (line_dept != 0) return line_dept == dept;
-  return governing == nullptr || MayConcern(*governing, dept);
+}  // namespace
+
+TDeptLineRule::TDeptLineRule(int dept, const TPercentagesByCode& percentages) : dept_(dept) {
+  if (dept == 0) return;
+  for (const auto& [code, of_code] : percentages) {
+    codes_.FindOrAdd(code);
+    percentages_.push_back(of_code);
+  }
 }
 
-}  // namespace
+const TDeptPercentages* TDeptLineRule::PercentagesOf(const TFieldBytes& code) const {
+  TFieldBytes::TBuffer buffer;
+  const int at = codes_.Find(code.View(buffer));
+  return at == TTextIndex::kNone ? nullptr : &percentages_[static_cast<std::size_t>(at)];
+}
+
+std::optional<TLineAmounts> TDeptLineRule::KeepsOfCommon(const TFieldBytes& lcode, const TFieldBytes& rcode,
+                                                         const platform::TField& lkingaku,
+                                                         const platform::TField& rkingaku, bool& split) const {
+  split = false;
+  const TDeptPercentages* debit = nullptr;
+  const TDeptPercentages* credit = nullptr;
+  if (dept_ != 0) {
+    debit = PercentagesOf(lcode);
+    credit = PercentagesOf(rcode);
+    // A line whose percentages leave the department nothing is passed by
+    // before its amounts are read (MayConcern by the governing account).
+    const TDeptPercentages* governing = debit != nullptr ? debit : credit;
+    if (governing != nullptr && !MayConcern(*governing, dept_)) return std::nullopt;
+  }
+  TLineAmounts amounts{AmountOf(lkingaku), AmountOf(rkingaku)};
+  if (debit != nullptr || credit != nullptr) {
+    amounts = DeptAmountsOfCommonLine(amounts, debit, credit, dept_);
+    split = true;
+  }
+  // A common line that keeps nothing on either side is left out.
+  if (amounts.Debit == 0 && amounts.Credit == 0) return std::nullopt;
+  return amounts;
+}
 
 std::map<std::string, TDeptPercentages> ReadPercentages(kura::TKuraTable& activity_accounts) {
   std::map<std::string, TDeptPercentages> by_code;
@@ -108,18 +136,7 @@ void BuildWorkJournal(TDM& dm, int dept, const TWorkLineEvent& each_line) {
   platform::TField* flgt = source.FieldByName("FlgT");
   const TFieldBytes lcode(*source.FieldByName("Lcode"));
   const TFieldBytes rcode(*source.FieldByName("Rcode"));
-  // The percentages by code, looked up for every common line.
-  TTextIndex activity_codes;
-  std::vector<const TDeptPercentages*> percentages_at;
-  for (const auto& [code, of_code] : percentages) {
-    activity_codes.FindOrAdd(code);
-    percentages_at.push_back(&of_code);
-  }
-  const auto percentages_of = [&](const TFieldBytes& code) -> const TDeptPercentages* {
-    TFieldBytes::TBuffer buffer;
-    const int at = activity_codes.Find(code.View(buffer));
-    return at == TTextIndex::kNone ? nullptr : percentages_at[static_cast<std::size_t>(at)];
-  };
+  const TDeptLineRule rule(dept, percentages);
   platform::TField* work_lkingaku = work.FieldByName("Lkingaku");
   platform::TField* work_rkingaku = work.FieldByName("Rkingaku");
   platform::TField* work_flgt = work.FieldByName("FlgT");
@@ -130,28 +147,21 @@ void BuildWorkJournal(TDM& dm, int dept, const TWorkLineEvent& each_line) {
   if (!refilled.FillInBulk()) batch.emplace(*dm.KuraDatabase2);
   source.ScanRecords([&] {
     const std::optional<int> line_dept = flgt->IsNull() ? std::nullopt : std::optional<int>(flgt->AsInteger());
-    const bool common = line_dept == 0;
-    const TDeptPercentages* debit = nullptr;
-    const TDeptPercentages* credit = nullptr;
-    if (common && dept != 0) {
-      debit = percentages_of(lcode);
-      credit = percentages_of(rcode);
-    }
-    if (!TakesLine(line_dept, dept, debit != nullptr ? debit : credit)) return;
-    // A common line that keeps nothing on either side is left out.
-    TLineAmounts amounts;
-    if (common) {
-      amounts = {AmountOf(*lkingaku), AmountOf(*rkingaku)};
-      if (dept != 0) amounts = DeptAmountsOfCommonLine(amounts, debit, credit, dept);
-      if (amounts.Debit == 0 && amounts.Credit == 0) return;
+    bool split = false;
+    std::optional<TLineAmounts> amounts;
+    if (line_dept == 0) {
+      amounts = rule.KeepsOfCommon(lcode, rcode, *lkingaku, *rkingaku, split);
+      if (!amounts) return;
+    } else if (!rule.TakesOwn(line_dept)) {
+      return;
     }
     if (batch) batch->Step();
     work.Append();
     // The whole record at once when the two journals lay it out alike.
     if (!alike || !work.CopyRecordFrom(source)) CopyFieldsByPosition(source, 0, work, 0, columns);
-    if (debit != nullptr || credit != nullptr) {
-      work_lkingaku->SetAsCurrency(amounts.Debit);
-      work_rkingaku->SetAsCurrency(amounts.Credit);
+    if (split) {
+      work_lkingaku->SetAsCurrency(amounts->Debit);
+      work_rkingaku->SetAsCurrency(amounts->Credit);
     }
     work_flgt->SetAsInteger(dept);
     work.Post();

@@ -6,17 +6,24 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/totals/dept_shares.h"
+#include "app/totals/text_index.h"
 
 namespace kura {
 class TKuraTable;
+}
+namespace platform {
+class TField;
 }
 
 namespace app {
 
 class TDM;
+class TFieldBytes;
 
 // The two amounts of a journal line, `Lkingaku` and `Rkingaku`.
 struct TLineAmounts {
@@ -50,6 +57,34 @@ TCommonLineShares CommonLineShares(const TLineAmounts& line, const TDeptPercenta
 // on two balance-sheet accounts keeps its full amounts.
 TLineAmounts DeptAmountsOfCommonLine(const TLineAmounts& line, const TDeptPercentages* debit,
                                      const TDeptPercentages* credit, int dept);
+
+// Which journal lines are department `dept`'s work journal lines, and with
+// what amounts: the rule BuildWorkJournal writes by, for the readers that
+// count a department's lines straight from the data folder's journal.
+// Department 0 takes every line as it stands.
+class TDeptLineRule {
+ public:
+  TDeptLineRule(int dept, const TPercentagesByCode& percentages);
+  // Whether a line that is not common (`FlgT` not 0; empty: none) is one of
+  // the department's.
+  bool TakesOwn(std::optional<int> line_dept) const { return dept_ == 0 || line_dept == dept_; }
+  // What the department keeps of the common line on `lcode` and `rcode`
+  // whose amounts `lkingaku` and `rkingaku` hold (an empty amount is 0);
+  // nullopt when it keeps nothing on either side. `split` tells whether the
+  // amounts were cut to the department's share (else they stand as stored).
+  std::optional<TLineAmounts> KeepsOfCommon(const TFieldBytes& lcode, const TFieldBytes& rcode,
+                                            const platform::TField& lkingaku, const platform::TField& rkingaku,
+                                            bool& split) const;
+
+ private:
+  const TDeptPercentages* PercentagesOf(const TFieldBytes& code) const;
+
+  int dept_;
+  // The activity accounts' percentages by code, looked up for every common
+  // line.
+  TTextIndex codes_;
+  std::vector<TDeptPercentages> percentages_;
+};
 
 // Afterwards the work journal holds department `dept`'s lines, in voucher
 // order by its index (its file takes them in the order the journal's file

@@ -199,7 +199,7 @@ std::int64_t CountDeptLines(TDM& dm, int dept, const TMonthlyPeriod& period, con
   kura::TKuraTable journal;
   PointTable(journal, dept > 0 ? "AAA" : "WWW", "denpyou1");
   TClosingTables closing{&journal, dm.AnbunTB};
-  const TPercentagesByCode percentages = dept > 0 ? ReadPercentages(*dm.AnbunTB) : TPercentagesByCode{};
+  const TDeptLineRule rule(dept, dept > 0 ? ReadPercentages(*dm.AnbunTB) : TPercentagesByCode{});
   if (dept > 0) {
     journal.Open();
   } else {
@@ -210,19 +210,22 @@ std::int64_t CountDeptLines(TDM& dm, int dept, const TMonthlyPeriod& period, con
   std::string lcode, rcode;
   journal.ScanRecords([&] {
     // Most lines are other departments': they are left at their `FlgT`.
-    const bool common = dept > 0 && !line.flg_t->IsNull() && line.flg_t->AsInteger() == 0;
-    if (dept > 0 && !common && (line.flg_t->IsNull() || line.flg_t->AsInteger() != dept)) return;
+    const std::optional<int> line_dept = ReadFlag(*line.flg_t);
+    std::optional<TLineAmounts> amounts;
+    if (dept > 0 && line_dept == 0) {
+      bool split = false;
+      amounts = rule.KeepsOfCommon(line.lcode, line.rcode, *line.lkingaku, *line.rkingaku, split);
+      if (!amounts) return;
+    } else if (!rule.TakesOwn(line_dept)) {
+      return;
+    } else {
+      amounts = TLineAmounts{Value(ReadAmount(*line.lkingaku)), Value(ReadAmount(*line.rkingaku))};
+    }
     lcode = line.lcode();
     rcode = line.rcode();
-    TLineAmounts amounts{Value(ReadAmount(*line.lkingaku)), Value(ReadAmount(*line.rkingaku))};
-    if (common) {
-      amounts = DeptAmountsOfCommonLine(amounts, PercentagesOf(percentages, lcode), PercentagesOf(percentages, rcode),
-                                        dept);
-      if (amounts.Debit == 0 && amounts.Credit == 0) return;
-    }
     ++count;
     const int month = CountedMonth(line, period, modes);
-    if (month != 0) sums.Add(month, lcode, rcode, amounts.Debit, amounts.Credit);
+    if (month != 0) sums.Add(month, lcode, rcode, amounts->Debit, amounts->Credit);
   });
   return count;
 }
