@@ -186,10 +186,10 @@ void EntryScreenModel::ReadVoucherList() {
   const int kept = CursorVoucher();
   voucher_list_.clear();
   voucher_list_query_.Close();
-  // The numbers of the journal's lines (of the department's, when the list
-  // is by department: kVoucherList, kDeptVoucherList) taken as the table
-  // lies in its file: the sort below orders them, and a year's lines are
-  // not copied into a result table first.
+  // The number of every line of the journal (of the department's, when the
+  // list is by department), taken as the table lies in its file: the sort
+  // below orders them and keeps each once, and a year's lines are not
+  // copied into a result table first.
   kura::TKuraTable journal;
   PointTable(journal, "AAA", "denpyou1");
   journal.Open();

@@ -5,13 +5,6 @@
 
 namespace app::entry_sql {
 
-// The voucher list: the number of every line, over the whole journal or over
-// one department's lines. The screen sorts the numbers and keeps each once:
-// on a large journal that is several times quicker than the engine's
-// sorted, distinct result, which it writes out before the first row.
-inline constexpr char kVoucherList[] = "Select SNo From Denpyou1";
-inline constexpr char kDeptVoucherList[] = "Select SNo From Denpyou1 Where FlgT=:FlgT";
-
 // The lines of voucher :SNo with the names and flags the screen shows (UTF-8;
 // the engine takes CP932).
 inline constexpr char kVoucherReader[] =
