@@ -8,7 +8,10 @@ namespace {
 TEST(PasswordHashTest, MatchesOnlyItsOwnPassword) {
   const std::string hash = MakePasswordHash("6093");
   EXPECT_EQ(hash.rfind("pbkdf2-sha256$", 0), 0u) << hash;
-  EXPECT_EQ(hash.find("6093"), std::string::npos);
+  // The password never stands in the text. It is told by letters no hex
+  // digit is: "6093" itself turns up in a random salt or hash now and then.
+  const std::string lettered = MakePasswordHash("kura-6093");
+  EXPECT_EQ(lettered.find("kura-6093"), std::string::npos) << lettered;
   EXPECT_TRUE(PasswordMatchesHash("6093", hash));
   for (const char* other : {"", "609", "60930", " 6093", "6094"}) EXPECT_FALSE(PasswordMatchesHash(other, hash)) << other;
   // A fresh salt each time: the same password never gives the same text.
