@@ -285,8 +285,9 @@ TEST_F(DataSetValuesTest, StoredBytesReadAsTheFieldsReadThem) {
     ASSERT_TRUE(in);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
   }
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{std::string("QRST\0\0\0", 7), std::string("QRST\0XY", 7)},
-                                 {std::string("UVWXYZ\0", 7), "UVWXYZZ"}}) {
+  const std::pair<std::string, std::string> patches[] = {{std::string("QRST\0\0\0", 7), std::string("QRST\0XY", 7)},
+                                                        {std::string("UVWXYZ\0", 7), "UVWXYZZ"}};
+  for (const auto& [from, to] : patches) {
     const std::size_t at = bytes.find(from);
     ASSERT_NE(at, std::string::npos);
     bytes.replace(at, from.size(), to);
