@@ -5,7 +5,6 @@
 #include <functional>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,11 +18,13 @@
 #include "app/program/data_module.h"
 #include "app/tables/table_access.h"
 #include "app/totals/field_bytes.h"
+#include "app/totals/key_index.h"
 #include "app/totals/level_roll_up.h"
 #include "app/totals/text_index.h"
 #include "app/totals/totals_description.h"
 #include "app/totals/work_journal.h"
 #include "app/totals/work_tables.h"
+#include "engine/components/stored_field.h"
 #include "platform/data/database_error.h"
 #include "platform/data/date_time_field.h"
 #include "platform/data/field.h"
@@ -106,38 +107,64 @@ void WriteFlagField(TField& field, const FlagValue& flag) {
 // across a period bound.
 double WholeDay(platform::TDateTime value) { return std::floor(value); }
 
-// A journal line's amount (empty: 0) and date (empty: 0) with one read of
-// the field each, where IsNull and the value read it twice: the totals read
-// them for every line. A float amount converts as the field's AsCurrency
-// does, a date field's day count as its AsDateTime does; other fields, and
-// an amount past what a currency holds (which AsCurrency refuses), go
-// through the field.
+// A journal line's amount (empty: 0), date (empty: 0) or flag: read from
+// the bytes of a scanned record where the field is stored in the form its
+// type reads directly, else with one read of the field each, where IsNull
+// and the value read it twice: the totals read them for every line. A
+// float amount converts as the field's AsCurrency does, a date field's day
+// count as its AsDateTime does; other fields, and an amount past what a
+// currency holds (which AsCurrency refuses), go through the field, which
+// shows the scanned record during the scan.
 class TLineNumber {
  public:
-  explicit TLineNumber(const TField& field)
-      : field_(field),
-        float_(dynamic_cast<const platform::TFloatField*>(&field) != nullptr &&
-               (field.DataType() == platform::ftFloat || field.DataType() == platform::ftCurrency)),
-        date_(dynamic_cast<const platform::TDateTimeField*>(&field) != nullptr &&
-              field.DataType() == platform::ftDate) {}
+  TLineNumber(kura::TKuraTable& journal, const char* name)
+      : field_(*journal.FieldByName(name)),
+        stored_(journal.StoredFieldOf(name)),
+        float_(dynamic_cast<const platform::TFloatField*>(&field_) != nullptr &&
+               (field_.DataType() == platform::ftFloat || field_.DataType() == platform::ftCurrency)),
+        date_(dynamic_cast<const platform::TDateTimeField*>(&field_) != nullptr &&
+              field_.DataType() == platform::ftDate) {}
 
-  TCurrency Amount() const {
-    if (!float_) return field_.IsNull() ? 0 : field_.AsCurrency();
+  // `record`: the scanned record's bytes, nullptr for the field's record.
+  TCurrency Amount(const std::uint8_t* record) const {
     double value = 0;
-    if (!field_.GetData(&value)) return 0;
+    if (record != nullptr && stored_.Kind == kura::TStoredKind::kFloat) {
+      if (!kura::StoredFloat(stored_, record, value)) return 0;
+    } else if (!float_) {
+      return field_.IsNull() ? 0 : field_.AsCurrency();
+    } else if (!field_.GetData(&value)) {
+      return 0;
+    }
     const double scaled = std::round(value * platform::kCurrencyScale);
     if (!(scaled > -9.2e18 && scaled < 9.2e18)) return field_.AsCurrency();
     return static_cast<TCurrency>(scaled);
   }
 
-  platform::TDateTime Date() const {
+  platform::TDateTime Date(const std::uint8_t* record) const {
+    if (record != nullptr && (stored_.Kind == kura::TStoredKind::kDate || stored_.Kind == kura::TStoredKind::kTime ||
+                              stored_.Kind == kura::TStoredKind::kDateTime)) {
+      platform::TDateTime value = 0;
+      kura::StoredDateTime(stored_, record, value);
+      return value;
+    }
     if (!date_) return field_.IsNull() ? 0 : field_.AsDateTime();
     std::int32_t days = 0;
     return field_.GetData(&days) ? platform::DayCountToDateTime(days) : 0;
   }
 
+  FlagValue Flag(const std::uint8_t* record) const {
+    if (record != nullptr &&
+        (stored_.Kind == kura::TStoredKind::kSmallInt || stored_.Kind == kura::TStoredKind::kWord ||
+         stored_.Kind == kura::TStoredKind::kInteger)) {
+      std::int64_t value = 0;
+      return kura::StoredInteger(stored_, record, value) ? FlagValue(static_cast<int>(value)) : FlagValue();
+    }
+    return ReadFlagField(field_);
+  }
+
  private:
   const TField& field_;
+  kura::TStoredField stored_;
   bool float_;
   bool date_;
 };
@@ -274,7 +301,7 @@ struct TTotals {
   // position in `description_texts`); written in the order of
   // TDescriptionKey.
   TTextIndex description_texts;
-  TTextIndex row_descriptions;
+  TKeyIndex row_descriptions;
   struct TRowDescription {
     std::size_t row;
     int description;
@@ -285,18 +312,31 @@ struct TTotals {
   // repeat a text, which is then cut to its description once.
   TTextIndex line_texts;
   std::vector<int> description_of_text;
-  // The chart rows of the accounts of each pair of codes met (kNoRow: not
-  // in the chart), and the pair's sums for the fund totals once met, per
-  // bucket and whether the two amounts differ.
+  // Each pair of codes met, keyed by the positions of its two codes among
+  // the codes met: the chart rows of its accounts (kNoRow: not in the
+  // chart), and its sums for the fund totals per bucket and whether the
+  // two amounts differ, kept here while the journal is read (one place
+  // of memory a line) and handed over at its end (HandOverFundPairs).
   static constexpr std::int32_t kNoRow = -1;
   struct TLinePair {
     std::int32_t row[2];
-    TPairAmounts* fund[2][2];
+    TPairAmounts fund[2][2];
+    std::int32_t code[2];
+    unsigned fund_met = 0;  // a bit per bucket and inequality
   };
-  TTextIndex pair_codes;
+  TTextIndex line_codes;
+  std::vector<std::int32_t> row_of_code;
+  TKeyIndex pair_codes;
   std::vector<TLinePair> line_pairs;
-  // Every counted line per pair of accounts, for the fund totals.
+  // Every counted line per pair of accounts, for the fund totals; the sums
+  // of each pair as first met, the order they are handed over in.
   TAccountPairSums* fund_pairs = nullptr;
+  struct TFundSums {
+    int pair;
+    int bucket;
+    bool unequal;
+  };
+  std::vector<TFundSums> fund_sums_met;
 
   void IndexRows() {
     for (std::size_t i = 0; i < rows.size(); ++i) by_code.emplace(rows[i].code, i);
@@ -308,23 +348,33 @@ struct TTotals {
     return found == by_code.end() ? kNoRow : static_cast<std::int32_t>(found->second);
   }
 
+  // The code's position in `line_codes`.
+  int CodeOf(std::string_view code) {
+    const int at = line_codes.FindOrAdd(code);
+    if (at == static_cast<int>(row_of_code.size())) row_of_code.push_back(RowOf(code));
+    return at;
+  }
+
   // The pair's position in `line_pairs`.
   int PairOf(std::string_view debit, std::string_view credit) {
-    // The codes hold no zero byte: it parts them.
-    std::array<char, 64> short_key;
-    std::string long_key;
-    const std::size_t length = debit.size() + 1 + credit.size();
-    char* key = short_key.data();
-    if (length > short_key.size()) {
-      long_key.resize(length);
-      key = long_key.data();
-    }
-    std::memcpy(key, debit.data(), debit.size());
-    key[debit.size()] = '\0';
-    std::memcpy(key + debit.size() + 1, credit.data(), credit.size());
-    const int at = pair_codes.FindOrAdd(std::string_view(key, length));
-    if (at == static_cast<int>(line_pairs.size())) line_pairs.push_back({{RowOf(debit), RowOf(credit)}, {}});
+    const int debit_at = CodeOf(debit);
+    const int credit_at = CodeOf(credit);
+    const int at = pair_codes.FindOrAdd(TKeyIndex::KeyOf(debit_at, credit_at));
+    if (at == static_cast<int>(line_pairs.size()))
+      line_pairs.push_back({{row_of_code[static_cast<std::size_t>(debit_at)],
+                             row_of_code[static_cast<std::size_t>(credit_at)]}, {}, {debit_at, credit_at}});
     return at;
+  }
+
+  // The fund totals' sums of every pair, in the order first met, as the
+  // count would have added them line by line.
+  void HandOverFundPairs() const {
+    if (!fund_pairs) return;
+    for (const TFundSums& met : fund_sums_met) {
+      const TLinePair& pair = line_pairs[static_cast<std::size_t>(met.pair)];
+      fund_pairs->SumsOf(met.bucket, line_codes.Text(pair.code[0]), line_codes.Text(pair.code[1]), met.unequal) =
+          pair.fund[met.bucket][met.unequal ? 1 : 0];
+    }
   }
 
   int DescriptionOf(std::string_view tekiyou1) {
@@ -335,16 +385,9 @@ struct TTotals {
     return description_of_text[static_cast<std::size_t>(text)];
   }
 
-  // Two positions as the key bytes of an index.
-  struct TPositionPair {
-    std::uint32_t parts[2];
-    std::string_view Key() const { return std::string_view(reinterpret_cast<const char*>(parts), sizeof parts); }
-  };
-
   // The position in `description_totals` of a row's totals of a description.
   std::int32_t DescriptionTotalsOf(std::size_t row, int description) {
-    const TPositionPair key{{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(description)}};
-    const int at = row_descriptions.FindOrAdd(key.Key());
+    const int at = row_descriptions.FindOrAdd(TKeyIndex::KeyOf(static_cast<int>(row), description));
     if (at == static_cast<int>(description_totals.size())) {
       row_description_keys.push_back({row, description});
       description_totals.emplace_back();
@@ -352,25 +395,6 @@ struct TTotals {
     return at;
   }
 
-  // For each pair of accounts and description met, the positions of its
-  // two rows' totals of the description (kNoRow for a side not in the
-  // chart): the sides of a line then need one look-up together.
-  TTextIndex pair_descriptions;
-  std::vector<std::array<std::int32_t, 2>> pair_description_totals;
-
-  const std::array<std::int32_t, 2>& PairDescriptionTotals(int pair, int description) {
-    const TPositionPair key{{static_cast<std::uint32_t>(pair), static_cast<std::uint32_t>(description)}};
-    const int at = pair_descriptions.FindOrAdd(key.Key());
-    if (at == static_cast<int>(pair_description_totals.size())) {
-      std::array<std::int32_t, 2> totals{kNoRow, kNoRow};
-      const TLinePair& of_pair = line_pairs[static_cast<std::size_t>(pair)];
-      for (int side = 0; side < 2; ++side)
-        if (of_pair.row[side] != kNoRow)
-          totals[side] = DescriptionTotalsOf(static_cast<std::size_t>(of_pair.row[side]), description);
-      pair_description_totals.push_back(totals);
-    }
-    return pair_description_totals[static_cast<std::size_t>(at)];
-  }
 
   // Sub-accounts, reset: `前残高` from the opening balance, the period
   // columns empty (the difference stays until its account is balanced).
@@ -403,64 +427,70 @@ struct TTotals {
     return nullptr;
   }
 
-  // The fields of a work journal line that the totals read.
+  // The fields of a work journal line that the totals read, from a
+  // scanned record's bytes or the current record (TLineNumber).
   struct TLineFields {
-    TLineNumber hizuke, lkingaku, rkingaku;
-    TField *flg_u, *flg_v;
+    TLineNumber hizuke, lkingaku, rkingaku, flg_u, flg_v;
     TFieldBytes tekiyou1, lcode, rcode, lhcode, rhcode;
     explicit TLineFields(kura::TKuraTable& journal)
-        : hizuke(*journal.FieldByName("hizuke")),
-          lkingaku(*journal.FieldByName("Lkingaku")),
-          rkingaku(*journal.FieldByName("Rkingaku")),
-          flg_u(journal.FieldByName("FlgU")),
-          flg_v(journal.FieldByName("FlgV")),
-          tekiyou1(*journal.FieldByName("tekiyou1")),
-          lcode(*journal.FieldByName("Lcode")),
-          rcode(*journal.FieldByName("Rcode")),
-          lhcode(*journal.FieldByName("LHcode")),
-          rhcode(*journal.FieldByName("RHcode")) {}
+        : hizuke(journal, "hizuke"),
+          lkingaku(journal, "Lkingaku"),
+          rkingaku(journal, "Rkingaku"),
+          flg_u(journal, "FlgU"),
+          flg_v(journal, "FlgV"),
+          tekiyou1(Text(journal, "tekiyou1")),
+          lcode(Text(journal, "Lcode")),
+          rcode(Text(journal, "Rcode")),
+          lhcode(Text(journal, "LHcode")),
+          rhcode(Text(journal, "RHcode")) {}
+    static TFieldBytes Text(kura::TKuraTable& journal, const char* name) {
+      return TFieldBytes(*journal.FieldByName(name), journal.StoredFieldOf(name));
+    }
   };
 
-  // One pass over the work journal: every line counted (CountLine). The
-  // lines come in the order the table's file keeps them, which no sum
-  // depends on (the totals by description are written in key order).
+  // One pass over the work journal: every line counted (CountLine) from
+  // its stored bytes. The lines come in the order the table's file keeps
+  // them, which no sum depends on (the totals by description are written
+  // in key order).
   void CountJournal(kura::TKuraTable& journal, const TCountedRange& counting) {
     const TLineFields line(journal);
-    journal.ScanRecords([&] { CountLine(line, counting); });
+    journal.ScanRecordBytes([&](const std::uint8_t* record) { CountLine(line, record, counting); });
   }
 
-  // The line the fields show, when counted under the voucher modes, goes
-  // into the balance before the period or the period's debits and credits
-  // of its accounts and sub-accounts, and into the totals by description
-  // (which place a line by its date alone).
-  void CountLine(const TLineFields& line, const TCountedRange& counting) {
+  // The line of `record` (a scanned record's bytes; nullptr: the one the
+  // fields show), when counted under the voucher modes, goes into the
+  // balance before the period or the period's debits and credits of its
+  // accounts and sub-accounts, and into the totals by description (which
+  // place a line by its date alone).
+  void CountLine(const TLineFields& line, const std::uint8_t* record, const TCountedRange& counting) {
     const TVoucherModes& modes = counting.modes;
-    const bool unsettled = modes.UnsettledVoucherMode == 1 && FlagIs(ReadFlagField(*line.flg_v), 1);
-    const bool adjusting = modes.AdjustVoucherMode != 0 && FlagIs(ReadFlagField(*line.flg_u), 1);
+    const bool unsettled = modes.UnsettledVoucherMode == 1 && FlagIs(line.flg_v.Flag(record), 1);
+    const bool adjusting = modes.AdjustVoucherMode != 0 && FlagIs(line.flg_u.Flag(record), 1);
     int adjust = 0;  // 1 left out, 2 counted before the period
     if (modes.AdjustVoucherMode == 1) adjust = adjusting ? 1 : 0;
     if (modes.AdjustVoucherMode == 2) adjust = adjusting ? 0 : 2;
-    const double day = WholeDay(line.hizuke.Date());
+    const double day = WholeDay(line.hizuke.Date(record));
     if (day < counting.counting_day || day > counting.end_day || unsettled ||
         (adjust != 0 && modes.AdjustVoucherMode != 2))
       return;
     const bool before = adjust == 2 || day < counting.start_day;
     const bool dated_before = day < counting.start_day;  // the totals by description go by date alone
     TFieldBytes::TBuffer debit_code, credit_code, text;
-    const int pair_at = PairOf(line.lcode.View(debit_code), line.rcode.View(credit_code));
+    const int pair_at = PairOf(line.lcode.View(debit_code, record), line.rcode.View(credit_code, record));
     TLinePair& pair = line_pairs[static_cast<std::size_t>(pair_at)];
-    const TCurrency amounts[2] = {line.lkingaku.Amount(), line.rkingaku.Amount()};
+    const TCurrency amounts[2] = {line.lkingaku.Amount(record), line.rkingaku.Amount(record)};
     if (fund_pairs) {
       const int bucket = before ? kPairBefore : kPairInPeriod;
-      const bool unequal = amounts[0] != amounts[1];
-      TPairAmounts*& sums = pair.fund[bucket][unequal ? 1 : 0];
-      if (sums == nullptr)
-        sums = &fund_pairs->SumsOf(bucket, line.lcode.View(debit_code), line.rcode.View(credit_code), unequal);
-      TAccountPairSums::AddTo(*sums, amounts[0], amounts[1]);
+      const int unequal = amounts[0] != amounts[1] ? 1 : 0;
+      const unsigned met = 1u << (bucket * 2 + unequal);
+      if ((pair.fund_met & met) == 0) {
+        pair.fund_met |= met;
+        fund_sums_met.push_back({pair_at, bucket, unequal == 1});
+      }
+      TAccountPairSums::AddTo(pair.fund[bucket][unequal], amounts[0], amounts[1]);
     }
     if (pair.row[0] == kNoRow && pair.row[1] == kNoRow) return;
-    const std::array<std::int32_t, 2> description_totals_at =
-        PairDescriptionTotals(pair_at, DescriptionOf(line.tekiyou1.View(text)));
+    const int description = DescriptionOf(line.tekiyou1.View(text, record));
 
     // side 0 the debit, 1 the credit.
     for (int side = 0; side < 2; ++side) {
@@ -474,7 +504,8 @@ struct TTotals {
       const int own_side = side;
       const int other_side = 1 - side;
 
-      TDescriptionTotals& by_description = description_totals[static_cast<std::size_t>(description_totals_at[side])];
+      TDescriptionTotals& by_description =
+          description_totals[static_cast<std::size_t>(DescriptionTotalsOf(at, description))];
       ++by_description.count;
       if (dated_before) {
         by_description.before = FlagIs(row.FlgC, other_side) ? CurrencyDifference(by_description.before, amount)
@@ -488,7 +519,7 @@ struct TTotals {
       TSubAccount* sub_row =
           subs_of_row[at].empty()
               ? nullptr
-              : SubAccountOf(at, side == 0 ? line.lhcode.View(sub_code) : line.rhcode.View(sub_code));
+              : SubAccountOf(at, side == 0 ? line.lhcode.View(sub_code, record) : line.rhcode.View(sub_code, record));
       if (before) {
         if (FlagIs(row.FlgC, 0) || FlagIs(row.FlgC, 1)) {
           const TCurrency signed_amount = FlagIs(row.FlgC, own_side) ? amount : CurrencyDifference(0, amount);
@@ -664,7 +695,7 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
     std::optional<TTotals::TLineFields> line;
     BuildWorkJournal(dm_, dept, [&](kura::TKuraTable& work) {
       if (!line) line.emplace(work);
-      totals.CountLine(*line, counting);
+      totals.CountLine(*line, nullptr, counting);
     });
   } else {
     Denpyou1TB->SetIndexName("");
@@ -672,6 +703,7 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
     totals.CountJournal(*Denpyou1TB, counting);
     Denpyou1TB->Close();
   }
+  totals.HandOverFundPairs();
   {
     // The write-backs are batched (the tables were made and emptied
     // before): a commit per batch rather than one per row.

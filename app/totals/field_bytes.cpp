@@ -14,6 +14,10 @@ TFieldBytes::TFieldBytes(const platform::TField& field)
     : field_(field),
       direct_(dynamic_cast<const platform::TStringField*>(&field) != nullptr && field.DataSize() <= kLongestDirect) {}
 
+TFieldBytes::TFieldBytes(const platform::TField& field, const kura::TStoredField& stored) : TFieldBytes(field) {
+  stored_ = stored;
+}
+
 std::string TFieldBytes::operator()() const {
   if (!direct_) return field_.AsString().bytes();
   // The stored value need not end in a zero byte within its size.

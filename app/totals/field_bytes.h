@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/components/stored_field.h"
 #include "platform/data/field.h"
 
 namespace app {
@@ -14,15 +15,25 @@ namespace app {
 class TFieldBytes {
  public:
   explicit TFieldBytes(const platform::TField& field);
+  // Also told where a scan's records keep the field (a text read from the
+  // bytes: TKuraDataSet::StoredFieldOf).
+  TFieldBytes(const platform::TField& field, const kura::TStoredField& stored);
   std::string operator()() const;
   // The same bytes, read into `buffer` (or, for a field not read directly,
   // kept here): valid until the next read of either. Never a null pointer,
   // also for an empty value.
   using TBuffer = std::array<char, 256>;
   std::string_view View(TBuffer& buffer) const;
+  // The same bytes of a scanned record (nullptr: the field's record): read
+  // from the record when the field is stored as a text, valid while it is.
+  std::string_view View(TBuffer& buffer, const std::uint8_t* record) const {
+    if (record != nullptr && stored_.Kind == kura::TStoredKind::kText) return kura::StoredText(stored_, record);
+    return View(buffer);
+  }
 
  private:
   const platform::TField& field_;
+  kura::TStoredField stored_;
   bool direct_;  // a plain text field short enough for the stack buffer
   mutable std::string other_;
 };

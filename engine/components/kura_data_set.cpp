@@ -353,6 +353,10 @@ platform::TGetResult TKuraDataSet::GetRecord(TRecordBuffer buffer, platform::TGe
 }
 
 void TKuraDataSet::ScanRecords(TFunctionRef<void()> visit) {
+  ScanRecordBytes([&](const std::uint8_t*) { visit(); });
+}
+
+void TKuraDataSet::ScanRecordBytes(TFunctionRef<void(const std::uint8_t* record)> visit) {
   CheckBrowseMode();
   if (Filtered() || RangeInForce() || CalcFieldsSize() > 0) platform::DatabaseError(std::string(SScanNarrowed));
   struct TScanEnd {
@@ -361,8 +365,48 @@ void TKuraDataSet::ScanRecords(TFunctionRef<void()> visit) {
   } scan_end{scan_record_};
   cursor_->ScanRecords([&](const std::uint8_t* record) {
     scan_record_ = record;
-    visit();
+    visit(record);
   });
+}
+
+TStoredField TKuraDataSet::StoredFieldOf(std::string_view field_name) {
+  const TField& field = *FieldByName(field_name);
+  TStoredField stored;
+  if (!cursor_ || field.FieldNo() <= 0) return stored;
+  // The field reads the value GetFieldData copies out of the record: the
+  // cursor's field of its number.
+  const TFieldDescriptor& desc = cursor_->GetField(static_cast<std::uint16_t>(field.FieldNo())).Desc;
+  TFieldType type = platform::ftUnknown;
+  int def_size = 0;
+  if (!FieldTypeOfEngineType(desc.FieldType, desc.SubType, desc.Size, desc.Decimals, type, def_size) ||
+      type != field.DataType())
+    return stored;
+  TStoredKind kind = TStoredKind::kOther;
+  switch (desc.FieldType) {
+    case kFieldTypeString: kind = TStoredKind::kText; break;
+    case kFieldTypeSmallInt: kind = TStoredKind::kSmallInt; break;
+    case kFieldTypeWord: kind = TStoredKind::kWord; break;
+    case kFieldTypeInteger:
+      kind = IsAutoIncField(desc) ? TStoredKind::kAutoInc : TStoredKind::kInteger;
+      break;
+    case kFieldTypeRaw4: kind = TStoredKind::kInteger; break;
+    case kFieldTypeLargeInt: kind = TStoredKind::kLargeInt; break;
+    case kFieldTypeBoolean: kind = TStoredKind::kBoolean; break;
+    case kFieldTypeFloat: kind = TStoredKind::kFloat; break;
+    case kFieldTypeBCD: kind = TStoredKind::kBCD; break;
+    case kFieldTypeDate: kind = TStoredKind::kDate; break;
+    case kFieldTypeTime: kind = TStoredKind::kTime; break;
+    case kFieldTypeTimestamp: kind = TStoredKind::kDateTime; break;
+    default: return stored;
+  }
+  stored.Kind = kind;
+  stored.Offset = desc.Offset;
+  // GetFieldData reads a text up to the field's size within the value's
+  // bytes.
+  if (kind == TStoredKind::kText)
+    stored.TextSize = static_cast<std::uint16_t>(
+        std::min<int>(std::max(field.Size(), 0), desc.PhysicalSize));
+  return stored;
 }
 
 bool TKuraDataSet::GetCurrentRecord(TRecordBuffer buffer) {

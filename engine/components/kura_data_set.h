@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/components/stored_field.h"
 #include "engine/foundation/first_error.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "platform/data/component.h"
@@ -135,6 +136,16 @@ class TKuraDataSet : public platform::TDataSet, public platform::TComponent {
   // (SScanNarrowed) while a filter or range narrows the records or the
   // dataset has calculated fields of its own.
   void ScanRecords(TFunctionRef<void()> visit);
+  // The same scan, handing `visit` the record's stored bytes too (read
+  // only, valid during the visit): the fields still show the record, so a
+  // reader takes what StoredFieldOf places from the bytes and the rest
+  // through the fields.
+  void ScanRecordBytes(TFunctionRef<void(const std::uint8_t* record)> visit);
+  // Where the records of a scan keep the value of the named field (open
+  // dataset; an unknown name raises as FieldByName does). Kind kOther for
+  // a field to read through the field: a BLOB or bytes, a calculated or
+  // lookup field, or a field of another type than its stored form's.
+  TStoredField StoredFieldOf(std::string_view field_name);
 
  protected:
   friend class TKuraBlobStream;

@@ -2,7 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "engine/components/kura_table.h"
+#include "engine/components/stored_field.h"
 #include "engine/components/testing/books_table.h"
 #include "engine/foundation/field_types.h"
 #include "platform/data/blob_field.h"
@@ -170,6 +179,145 @@ TEST_F(DataSetValuesTest, RecordNumbersAndCountsFollowTheCursor) {
   other->Post();
   table->Refresh();
   EXPECT_EQ(table->RecordCount(), 6);
+}
+
+// Each decoder of a scanned record's bytes reads what the field's own read
+// gives from the same record (the fields show it during the visit).
+void ExpectStoredReadsAsTheField(const TStoredField& stored, const platform::TField& field,
+                                 const std::uint8_t* record) {
+  if (stored.Kind != TStoredKind::kOther) EXPECT_EQ(StoredIsNull(stored, record), field.IsNull());
+  switch (stored.Kind) {
+    case TStoredKind::kText:
+      EXPECT_EQ(std::string(StoredText(stored, record)), field.AsString().bytes());
+      break;
+    case TStoredKind::kSmallInt: case TStoredKind::kWord: case TStoredKind::kInteger:
+    case TStoredKind::kLargeInt: case TStoredKind::kAutoInc: {
+      std::int64_t value = -1;
+      EXPECT_EQ(StoredInteger(stored, record, value), !field.IsNull());
+      EXPECT_EQ(value, field.AsLargeInt());
+      break;
+    }
+    case TStoredKind::kBoolean:
+      EXPECT_EQ(StoredBoolean(stored, record), field.AsBoolean());
+      break;
+    case TStoredKind::kFloat: {
+      double value = -1;
+      EXPECT_EQ(StoredFloat(stored, record, value), !field.IsNull());
+      EXPECT_EQ(value, field.AsFloat());
+      break;
+    }
+    case TStoredKind::kBCD: {
+      platform::TCurrency value = -1;
+      EXPECT_EQ(StoredBCD(stored, record, value), !field.IsNull());
+      EXPECT_EQ(value, field.AsCurrency());
+      break;
+    }
+    case TStoredKind::kDate: case TStoredKind::kTime: case TStoredKind::kDateTime: {
+      platform::TDateTime value = -1;
+      EXPECT_EQ(StoredDateTime(stored, record, value), !field.IsNull());
+      EXPECT_EQ(value, field.AsDateTime());
+      break;
+    }
+    case TStoredKind::kOther:
+      break;
+  }
+}
+
+// A field of every type, each value read from the scanned bytes as the
+// field reads it: set, extreme, empty (NULL), a text with trailing blanks,
+// CP932 text, and texts whose stored bytes go on after the text (a byte
+// after the NUL, none at all within the field), which the data file can
+// hold though no write of ours leaves them.
+TEST_F(DataSetValuesTest, StoredBytesReadAsTheFieldsReadThem) {
+  const struct {
+    const char* name;
+    platform::TFieldType type;
+    int size;
+    TStoredKind kind;
+  } fields[] = {
+      {"Id", platform::ftAutoInc, 0, TStoredKind::kAutoInc},
+      {"Tag", platform::ftString, 6, TStoredKind::kText},
+      {"Small", platform::ftSmallint, 0, TStoredKind::kSmallInt},
+      {"Count", platform::ftWord, 0, TStoredKind::kWord},
+      {"Number", platform::ftInteger, 0, TStoredKind::kInteger},
+      {"Large", platform::ftLargeint, 0, TStoredKind::kLargeInt},
+      {"Paid", platform::ftBoolean, 0, TStoredKind::kBoolean},
+      {"Ratio", platform::ftFloat, 0, TStoredKind::kFloat},
+      {"Amount", platform::ftCurrency, 0, TStoredKind::kFloat},
+      {"Price", platform::ftBCD, 2, TStoredKind::kBCD},
+      {"Day", platform::ftDate, 0, TStoredKind::kDate},
+      {"Clock", platform::ftTime, 0, TStoredKind::kTime},
+      {"Stamp", platform::ftDateTime, 0, TStoredKind::kDateTime},
+      {"Memo", platform::ftMemo, 0, TStoredKind::kOther},
+      {"Raw", platform::ftBytes, 4, TStoredKind::kOther},
+      {"Note", platform::ftString, 40, TStoredKind::kText},
+  };
+  {
+    auto table = Table("values");
+    for (const auto& field : fields) table->FieldDefs().Add(field.name, field.type, field.size);
+    table->CreateTable();
+    table->Open();
+    const auto row = [&](const std::map<std::string, TVariant>& values) {
+      table->Append();
+      for (const auto& [name, value] : values) table->FieldByName(name)->SetValue(value);
+      table->Post();
+    };
+    row({{"Tag", TVariant(Cp932String("abcdef"))}, {"Small", TVariant(-32768)}, {"Count", TVariant(65535)},
+         {"Number", TVariant(INT32_MIN)}, {"Large", TVariant(std::int64_t{-1} << 40)}, {"Paid", TVariant(true)},
+         {"Ratio", TVariant(-0.1)}, {"Amount", TVariant(1234.5678)}, {"Price", TVariant(12.34)},
+         {"Day", TVariant(46000.0)}, {"Clock", TVariant(0.75)}, {"Stamp", TVariant(46000.5)},
+         {"Memo", TVariant(Cp932String("memo"))}, {"Note", TVariant(Cp932String("\x82\xa0\x82\xa2 x"))}});
+    row({});
+    row({{"Tag", TVariant(Cp932String("ab  "))}, {"Small", TVariant(0)}, {"Count", TVariant(0)},
+         {"Number", TVariant(INT32_MAX)}, {"Large", TVariant(INT64_MAX)}, {"Paid", TVariant(false)},
+         {"Ratio", TVariant(0.0)}, {"Amount", TVariant(-0.0001)}, {"Price", TVariant(-0.5)},
+         {"Day", TVariant(-693593.0)}, {"Clock", TVariant(0.0)}, {"Stamp", TVariant(-1.25)},
+         {"Note", TVariant(Cp932String(std::string(40, 'n')))}});
+    row({{"Tag", TVariant(Cp932String("QRST"))}});
+    row({{"Tag", TVariant(Cp932String("UVWXYZ"))}});
+    table->Close();
+  }
+  // Bytes after the text's end, put in the file directly.
+  const std::string path = FolderPath() + "/values.DAT";
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::pair<std::string, std::string> patches[] = {{std::string("QRST\0\0\0", 7), std::string("QRST\0XY", 7)},
+                                                        {std::string("UVWXYZ\0", 7), "UVWXYZZ"}};
+  for (const auto& [from, to] : patches) {
+    const std::size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, from.size(), to);
+  }
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  auto table = Table("values");
+  table->Open();
+  std::vector<TStoredField> stored;
+  for (const auto& field : fields) {
+    stored.push_back(table->StoredFieldOf(field.name));
+    EXPECT_EQ(stored.back().Kind, field.kind) << field.name;
+  }
+  std::vector<std::string> tags;
+  int records = 0;
+  table->ScanRecordBytes([&](const std::uint8_t* record) {
+    ++records;
+    tags.push_back(table->FieldByName("Tag")->AsString().bytes());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      SCOPED_TRACE(std::string(fields[i].name) + " of record " + std::to_string(records));
+      ExpectStoredReadsAsTheField(stored[i], *table->FieldByName(fields[i].name), record);
+    }
+  });
+  EXPECT_EQ(records, 5);
+  EXPECT_EQ(tags, (std::vector<std::string>{"abcdef", "", "ab", "QRST", "UVWXYZ"}));
+  EXPECT_EQ(RaisedMessage([&] { table->StoredFieldOf("Missing"); }),
+            RaisedMessage([&] { table->FieldByName("Missing"); }));
 }
 
 // A record taken whole from a table laid out alike holds every value of the
