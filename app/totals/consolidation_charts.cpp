@@ -4,6 +4,8 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,30 +74,103 @@ using TLineKey = std::pair<std::optional<int>, std::string>;
 
 // One row of a department's chart as the consolidation reads it.
 struct TDeptRow {
-  TLineKey key;  // `FlgC` is read for the fund lines only
+  TLineKey key;                  // `FlgC` is read for the fund lines only
+  std::optional<int> number;     // `SNo`, fund lines only
   TSummed amounts;
-  platform::Cp932String note;  // `注記`, fund lines only
+  platform::Cp932String note;    // `注記`, fund lines only
 };
 
-// Department `dept`'s rows of `table` (a per-department chart), ordered by
-// `FlgC` (when `by_side`) and `code`.
-std::vector<TDeptRow> ReadDeptRows(kura::TKuraTable& table, int dept, bool by_side) {
-  table.Close();
-  table.SetFilterText(DeptFilter(dept));
-  table.SetFiltered(true);
-  table.Open();
-  const auto summed = SummedFields(table);
-  TField* code = table.FieldByName("code");
-  TField* side = by_side ? table.FieldByName("FlgC") : nullptr;
-  TField* note = by_side ? table.FieldByName(EngineName("注記")) : nullptr;
-  std::vector<TDeptRow> rows;
-  for (table.First(); !table.Eof(); table.Next()) {
-    rows.push_back({{FlagOf(side), code->AsString().bytes()}, ReadSummed(summed),
-                    note != nullptr ? note->AsString() : platform::Cp932String()});
+// A department's sub-account amounts: `予算`, `期首繰越`, `前残高`.
+using TSubKey = std::pair<std::string, std::string>;  // `kamoku_CD`, `hojo_CD`
+struct TSubRow {
+  TSubKey key;
+  std::array<TAmount, 3> amounts;
+};
+
+// Restores a per-department table's filter, which every reader of it sets
+// for itself, after a read of the whole table.
+class TUnfiltered {
+ public:
+  explicit TUnfiltered(kura::TKuraTable& table)
+      : table_(table), text_(table.Filter()), filtered_(table.Filtered()) {
+    table_.Close();
+    table_.SetFiltered(false);
+    table_.SetFilterText(platform::Cp932String());
+    table_.Open();
   }
-  table.Close();
-  std::stable_sort(rows.begin(), rows.end(), [](const TDeptRow& a, const TDeptRow& b) { return a.key < b.key; });
+  ~TUnfiltered() {
+    table_.Close();
+    table_.SetFilterText(text_);
+    table_.SetFiltered(filtered_);
+  }
+  TUnfiltered(const TUnfiltered&) = delete;
+  TUnfiltered& operator=(const TUnfiltered&) = delete;
+
+ private:
+  kura::TKuraTable& table_;
+  platform::Cp932String text_;
+  bool filtered_;
+};
+
+// The rows of each department of `depts` in a per-department chart, read
+// in one pass over the table's file for all of them: a filtered walk per
+// department opened the table and stepped its index each time. Each
+// department's rows are ordered as its filtered walk of the primary index
+// (`B_ID`, then `code` or `SNo`) met them, then stably by `FlgC` (fund
+// lines) and `code`.
+std::map<int, std::vector<TDeptRow>> ReadDeptRows(kura::TKuraTable& table, const std::set<int>& depts,
+                                                  bool fund_lines) {
+  std::map<int, std::vector<TDeptRow>> rows;
+  if (depts.empty()) return rows;
+  TUnfiltered whole(table);
+  const auto summed = SummedFields(table);
+  TField* dept = table.FieldByName("B_ID");
+  TField* code = table.FieldByName("code");
+  TField* side = fund_lines ? table.FieldByName("FlgC") : nullptr;
+  TField* number = fund_lines ? table.FieldByName("SNo") : nullptr;
+  TField* note = fund_lines ? table.FieldByName(EngineName("注記")) : nullptr;
+  table.ScanRecords([&] {
+    const std::optional<int> of_dept = FlagOf(dept);
+    if (!of_dept || depts.count(*of_dept) == 0) return;
+    rows[*of_dept].push_back({{FlagOf(side), code->AsString().bytes()}, FlagOf(number), ReadSummed(summed),
+                              note != nullptr ? note->AsString() : platform::Cp932String()});
+  });
+  // Each department's rows as its walk of the primary index (`B_ID`, then
+  // `code` or `SNo`) met them, ordered by `FlgC` (fund lines) and `code`:
+  // equal fund-line keys keep the order of their `SNo`.
+  for (auto& entry : rows)
+    std::sort(entry.second.begin(), entry.second.end(), [](const TDeptRow& a, const TDeptRow& b) {
+      return std::tie(a.key, a.number) < std::tie(b.key, b.number);
+    });
   return rows;
+}
+
+// The sub-accounts of each department of `depts`, in one pass over the
+// table's file: only their sums are taken, in any order.
+std::map<int, std::vector<TSubRow>> ReadDeptSubRows(kura::TKuraTable& table, const std::set<int>& depts) {
+  std::map<int, std::vector<TSubRow>> rows;
+  if (depts.empty()) return rows;
+  TUnfiltered whole(table);
+  TField* dept = table.FieldByName("B_ID");
+  TField* account = table.FieldByName("kamoku_CD");
+  TField* sub = table.FieldByName("hojo_CD");
+  const std::array<TField*, 3> amounts = {table.FieldByName(EngineName("予算")),
+                                          table.FieldByName(EngineName("期首繰越")),
+                                          table.FieldByName(EngineName("前残高"))};
+  table.ScanRecords([&] {
+    const std::optional<int> of_dept = FlagOf(dept);
+    if (!of_dept || depts.count(*of_dept) == 0) return;
+    rows[*of_dept].push_back({{account->AsString().bytes(), sub->AsString().bytes()},
+                              {AmountOf(amounts[0]), AmountOf(amounts[1]), AmountOf(amounts[2])}});
+  });
+  return rows;
+}
+
+template <typename TRow>
+const std::vector<TRow>& RowsOf(const std::map<int, std::vector<TRow>>& by_dept, int dept) {
+  static const std::vector<TRow> none;
+  const auto found = by_dept.find(dept);
+  return found != by_dept.end() ? found->second : none;
 }
 
 // Per column k (1 to 20) the breakdown's three amounts: 部門, 予算, 残高.
@@ -106,22 +181,37 @@ struct TBreakdownRow {
   TColumnCells cells{};
 };
 
-// Empties the breakdown's amount columns of the current row.
-void ClearBreakdownRow(platform::TDataSet& table) {
-  for (const char* name : {"予算", "前残高", "部門合計", "予算差異"})
-    if (TField* field = table.FindField(EngineName(name))) field->Clear();
-  for (const char* kind : {"部門", "予算", "残高"})
-    for (int k = 1; k <= 20; ++k)
-      if (TField* field = table.FindField(BreakdownColumnName(kind, k))) field->Clear();
-}
-
-void StoreCells(platform::TDataSet& table, const TColumnCells& cells, int count) {
-  constexpr const char* kKinds[] = {"部門", "予算", "残高"};
-  for (int k = 1; k <= count; ++k)
+// A breakdown table's amount columns, looked up once a run rather than by
+// name for every row.
+class TBreakdownFields {
+ public:
+  explicit TBreakdownFields(platform::TDataSet& table) {
+    for (const char* name : {"予算", "前残高", "部門合計", "予算差異"})
+      if (TField* field = table.FindField(EngineName(name))) cleared_.push_back(field);
+    constexpr const char* kKinds[] = {"部門", "予算", "残高"};
     for (int kind = 0; kind < 3; ++kind)
-      if (cells[k][kind])
-        if (TField* field = table.FindField(BreakdownColumnName(kKinds[kind], k))) Store(field, cells[k][kind]);
-}
+      for (int k = 1; k <= 20; ++k)
+        if (TField* field = table.FindField(BreakdownColumnName(kKinds[kind], k))) {
+          cleared_.push_back(field);
+          cells_[k][kind] = field;
+        }
+  }
+
+  // Empties the current row's amount columns, then stores the cells of the
+  // first `count` columns that hold a value (`values` nullptr: none).
+  void Store(const TColumnCells* values, int count) const {
+    for (TField* field : cleared_) field->Clear();
+    if (values == nullptr) return;
+    for (int k = 1; k <= count; ++k)
+      for (int kind = 0; kind < 3; ++kind)
+        if ((*values)[k][kind] && cells_[k][kind] != nullptr)
+          consolidation_charts_detail::Store(cells_[k][kind], (*values)[k][kind]);
+  }
+
+ private:
+  std::vector<TField*> cleared_;
+  std::array<std::array<TField*, 3>, kDeptCount> cells_{};
+};
 
 }  // namespace consolidation_charts_detail
 
@@ -147,6 +237,20 @@ void MergeChartsOf(TDM& dm, const TDeptColumns& columns_, bool second_balance) {
   TClosingTables closing{dm.MkamokuTB,     dm.Mkamoku2TB,    dm.MhojokamokuTB, dm.WkamokuTB,
                          dm.Wkamoku2TB,    dm.WhojokamokuTB, dm.WbumonbetuTB,  dm.Wbumonbetu2TB};
 
+  // The departments' rows: each table is read once for all the columns.
+  std::set<int> ordinary_depts, column_depts;
+  for (int k = 1; k <= count; ++k) {
+    const std::optional<int> dept = ColumnDept(columns_, k);
+    if (!dept) continue;
+    column_depts.insert(*dept);
+    if (columns_.DeptColumns[k][2].bytes() == "1") ordinary_depts.insert(*dept);
+  }
+  std::set<int> with_notes = column_depts;
+  with_notes.insert(0);
+  const std::map<int, std::vector<TDeptRow>> dept_accounts = ReadDeptRows(*dm.MkamokuTB, ordinary_depts, false);
+  const std::map<int, std::vector<TDeptRow>> dept_lines = ReadDeptRows(*dm.Mkamoku2TB, with_notes, true);
+  const std::map<int, std::vector<TSubRow>> dept_subs = ReadDeptSubRows(*dm.MhojokamokuTB, column_depts);
+
   // What the work folder has: account codes, the breakdown's flags, the
   // fund-line keys.
   std::map<std::string, TSummed> accounts;
@@ -168,7 +272,7 @@ void MergeChartsOf(TDM& dm, const TDeptColumns& columns_, bool second_balance) {
   for (int k = 1; k <= count; ++k) {
     const std::optional<int> dept = ColumnDept(columns_, k);
     if (!dept || columns_.DeptColumns[k][2].bytes() != "1") continue;
-    for (const TDeptRow& row : ReadDeptRows(*dm.MkamokuTB, *dept, false)) {
+    for (const TDeptRow& row : RowsOf(dept_accounts, *dept)) {
       const std::string& code = row.key.second;
       if (const auto account = accounts.find(code); account != accounts.end()) AddAll(account->second, row.amounts);
       const auto found = breakdown.find(code);
@@ -187,7 +291,7 @@ void MergeChartsOf(TDM& dm, const TDeptColumns& columns_, bool second_balance) {
   }
 
   // Sub-accounts and fund lines: every column, subtotal columns too.
-  std::map<std::pair<std::string, std::string>, std::array<TAmount, 3>> subs;
+  std::map<TSubKey, std::array<TAmount, 3>> subs;
   std::map<TLineKey, TSummed> fund_lines;
   std::map<TLineKey, TColumnCells> fund_breakdown;
   std::map<TLineKey, platform::Cp932String> notes;
@@ -199,28 +303,16 @@ void MergeChartsOf(TDM& dm, const TDeptColumns& columns_, bool second_balance) {
   for (dm.Wbumonbetu2TB->First(); !dm.Wbumonbetu2TB->Eof(); dm.Wbumonbetu2TB->Next())
     fund_breakdown.try_emplace(TLineKey{FlagOf(dm.Wbumonbetu2TB->FieldByName("FlgC")),
                                         dm.Wbumonbetu2TB->FieldByName("code")->AsString().bytes()});
-  for (const TDeptRow& row : ReadDeptRows(*dm.Mkamoku2TB, 0, true)) notes.try_emplace(row.key, row.note);
+  for (const TDeptRow& row : RowsOf(dept_lines, 0)) notes.try_emplace(row.key, row.note);
 
-  kura::TKuraTable& dept_subs = *dm.MhojokamokuTB;
   for (int k = 1; k <= count; ++k) {
     const std::optional<int> dept = ColumnDept(columns_, k);
     if (!dept) continue;
-    dept_subs.Close();
-    dept_subs.SetFilterText(DeptFilter(*dept));
-    dept_subs.SetFiltered(true);
-    dept_subs.Open();
-    TField* account = dept_subs.FieldByName("kamoku_CD");
-    TField* sub = dept_subs.FieldByName("hojo_CD");
-    const std::array<TField*, 3> amounts = {dept_subs.FieldByName(EngineName("予算")),
-                                            dept_subs.FieldByName(EngineName("期首繰越")),
-                                            dept_subs.FieldByName(EngineName("前残高"))};
-    for (dept_subs.First(); !dept_subs.Eof(); dept_subs.Next()) {
-      std::array<TAmount, 3>& sums = subs[{account->AsString().bytes(), sub->AsString().bytes()}];
-      for (int i = 0; i < 3; ++i) AddInto(sums[i], AmountOf(amounts[i]));
+    for (const TSubRow& row : RowsOf(dept_subs, *dept)) {
+      std::array<TAmount, 3>& sums = subs[row.key];
+      for (int i = 0; i < 3; ++i) AddInto(sums[i], row.amounts[i]);
     }
-    dept_subs.Close();
-
-    for (const TDeptRow& row : ReadDeptRows(*dm.Mkamoku2TB, *dept, true)) {
+    for (const TDeptRow& row : RowsOf(dept_lines, *dept)) {
       if (row.key.second.empty() || row.key.second == "*****") continue;
       const auto line = fund_lines.find(row.key);
       if (line == fund_lines.end()) continue;
@@ -232,8 +324,10 @@ void MergeChartsOf(TDM& dm, const TDeptColumns& columns_, bool second_balance) {
     }
   }
 
-  // Writes every work row once: cleared, then the sums.
-  auto write_chart = [](kura::TKuraTable& table, auto key_of, auto& sums, const auto* row_notes) {
+  // Every work row is written once, cleared and then given the sums; the
+  // writes go in one transaction, not one each.
+  TBatchedWrites batch(*dm.KuraDatabase2);
+  auto write_chart = [&batch](kura::TKuraTable& table, auto key_of, auto& sums, const auto* row_notes) {
     const auto summed = SummedFields(table);
     std::vector<TField*> totalled;
     for (const char* name : kTotalled) totalled.push_back(table.FieldByName(EngineName(name)));
@@ -241,6 +335,7 @@ void MergeChartsOf(TDM& dm, const TDeptColumns& columns_, bool second_balance) {
     for (table.First(); !table.Eof(); table.Next()) {
       const auto key = key_of(table);
       const auto found = sums.find(key);
+      batch.Step();
       table.Edit();
       for (std::size_t i = 0; i < summed.size(); ++i)
         Store(summed[i], found != sums.end() ? found->second[i] : TAmount());
@@ -262,30 +357,35 @@ void MergeChartsOf(TDM& dm, const TDeptColumns& columns_, bool second_balance) {
   const std::array<TField*, 3> sub_fields = {work_subs.FieldByName(EngineName("予算")),
                                              work_subs.FieldByName(EngineName("期首繰越")),
                                              work_subs.FieldByName(EngineName("前残高"))};
+  TField* sub_account = work_subs.FieldByName("kamoku_CD");
+  TField* sub_code = work_subs.FieldByName("hojo_CD");
   for (work_subs.First(); !work_subs.Eof(); work_subs.Next()) {
-    const auto found = subs.find({work_subs.FieldByName("kamoku_CD")->AsString().bytes(),
-                                  work_subs.FieldByName("hojo_CD")->AsString().bytes()});
+    const auto found = subs.find({sub_account->AsString().bytes(), sub_code->AsString().bytes()});
+    batch.Step();
     work_subs.Edit();
     for (int i = 0; i < 3; ++i) Store(sub_fields[i], found != subs.end() ? found->second[i] : TAmount());
     work_subs.Post();
   }
 
   kura::TKuraTable& accounts_breakdown = *dm.WbumonbetuTB;
+  const TBreakdownFields account_cells(accounts_breakdown);
   for (accounts_breakdown.First(); !accounts_breakdown.Eof(); accounts_breakdown.Next()) {
     const auto found = breakdown.find(code_of(accounts_breakdown));
+    batch.Step();
     accounts_breakdown.Edit();
-    ClearBreakdownRow(accounts_breakdown);
-    if (found != breakdown.end()) StoreCells(accounts_breakdown, found->second.cells, count);
+    account_cells.Store(found != breakdown.end() ? &found->second.cells : nullptr, count);
     accounts_breakdown.Post();
   }
   kura::TKuraTable& lines_breakdown = *dm.Wbumonbetu2TB;
+  const TBreakdownFields line_cells(lines_breakdown);
   for (lines_breakdown.First(); !lines_breakdown.Eof(); lines_breakdown.Next()) {
     const auto found = fund_breakdown.find(line_key_of(lines_breakdown));
+    batch.Step();
     lines_breakdown.Edit();
-    ClearBreakdownRow(lines_breakdown);
-    if (found != fund_breakdown.end()) StoreCells(lines_breakdown, found->second, count);
+    line_cells.Store(found != fund_breakdown.end() ? &found->second : nullptr, count);
     lines_breakdown.Post();
   }
+  batch.Finish();
 }
 
 }  // namespace consolidation_charts_detail
