@@ -229,13 +229,42 @@ void THeigou2::MergeCharts() {
 
 namespace consolidation_charts_detail {
 
+// The master chart's accounts: the breakdown rows' flags by code.
+std::map<std::string, TBreakdownRow> ReadBreakdownRows(kura::TKuraTable& chart) {
+  std::map<std::string, TBreakdownRow> rows;
+  TUnfiltered whole(chart);
+  TField* code = chart.FieldByName("code");
+  TField* flg_b = chart.FieldByName("FlgB");
+  TField* flg_g = chart.FieldByName("FlgG");
+  chart.ScanRecords([&] { rows.try_emplace(code->AsString().bytes(), TBreakdownRow{FlagOf(flg_b), FlagOf(flg_g), {}}); });
+  return rows;
+}
+
+// A work chart's summed and totalled columns, looked up once a run.
+struct TChartFields {
+  std::array<TField*, kSummed.size()> summed;
+  std::vector<TField*> totalled;
+  TField* note;  // `注記`, fund lines only
+
+  TChartFields(platform::TDataSet& table, bool with_note)
+      : summed(SummedFields(table)), note(with_note ? table.FieldByName(EngineName("注記")) : nullptr) {
+    for (const char* name : kTotalled) totalled.push_back(table.FieldByName(EngineName(name)));
+  }
+  // The row's sums (`sums` nullptr: none), the totalled columns empty.
+  void Store(const TSummed* sums) const {
+    for (std::size_t i = 0; i < summed.size(); ++i) consolidation_charts_detail::Store(summed[i], sums ? (*sums)[i] : TAmount());
+    for (TField* field : totalled) field->Clear();
+  }
+};
+
+template <typename TKey, typename TValue>
+const TValue* Found(const std::map<TKey, TValue>& map, const TKey& key) {
+  const auto found = map.find(key);
+  return found != map.end() ? &found->second : nullptr;
+}
+
 void MergeChartsOf(TDM& dm, const TDeptColumns& columns_, bool second_balance) {
   const int count = std::clamp(columns_.DeptColumnCount, 0, 20);
-  RebuildBreakdownTables(dm);
-  LoadDeptChart(dm, 0);
-
-  TClosingTables closing{dm.MkamokuTB,     dm.Mkamoku2TB,    dm.MhojokamokuTB, dm.WkamokuTB,
-                         dm.Wkamoku2TB,    dm.WhojokamokuTB, dm.WbumonbetuTB,  dm.Wbumonbetu2TB};
 
   // The departments' rows: each table is read once for all the columns.
   std::set<int> ordinary_depts, column_depts;
@@ -245,28 +274,22 @@ void MergeChartsOf(TDM& dm, const TDeptColumns& columns_, bool second_balance) {
     column_depts.insert(*dept);
     if (columns_.DeptColumns[k][2].bytes() == "1") ordinary_depts.insert(*dept);
   }
-  std::set<int> with_notes = column_depts;
-  with_notes.insert(0);
-  const std::map<int, std::vector<TDeptRow>> dept_accounts = ReadDeptRows(*dm.MkamokuTB, ordinary_depts, false);
-  const std::map<int, std::vector<TDeptRow>> dept_lines = ReadDeptRows(*dm.Mkamoku2TB, with_notes, true);
-  const std::map<int, std::vector<TSubRow>> dept_subs = ReadDeptSubRows(*dm.MhojokamokuTB, column_depts);
-
-  // What the work folder has: account codes, the breakdown's flags, the
-  // fund-line keys.
-  std::map<std::string, TSummed> accounts;
-  OpenPreferringExclusive(*dm.WkamokuTB);
-  for (dm.WkamokuTB->First(); !dm.WkamokuTB->Eof(); dm.WkamokuTB->Next())
-    accounts.try_emplace(dm.WkamokuTB->FieldByName("code")->AsString().bytes());
+  std::set<int> with_own = column_depts;
+  with_own.insert(0);
   std::map<std::string, TBreakdownRow> breakdown;
-  OpenPreferringExclusive(*dm.WbumonbetuTB);
-  for (dm.WbumonbetuTB->First(); !dm.WbumonbetuTB->Eof(); dm.WbumonbetuTB->Next()) {
-    breakdown.try_emplace(dm.WbumonbetuTB->FieldByName("code")->AsString().bytes(),
-                          TBreakdownRow{FlagOf(dm.WbumonbetuTB->FieldByName("FlgB")),
-                                        FlagOf(dm.WbumonbetuTB->FieldByName("FlgG")), {}});
+  std::map<int, std::vector<TDeptRow>> dept_accounts, dept_lines;
+  std::map<int, std::vector<TSubRow>> dept_subs;
+  {
+    TClosingTables closing{dm.kamokuTB, dm.MkamokuTB, dm.Mkamoku2TB, dm.MhojokamokuTB};
+    breakdown = ReadBreakdownRows(*dm.kamokuTB);
+    dept_accounts = ReadDeptRows(*dm.MkamokuTB, ordinary_depts, false);
+    dept_lines = ReadDeptRows(*dm.Mkamoku2TB, with_own, true);
+    dept_subs = ReadDeptSubRows(*dm.MhojokamokuTB, column_depts);
   }
 
   // Accounts: ordinary columns only, in column order and code order, as
   // the remembered balances carry from one row to the next.
+  std::map<std::string, TSummed> accounts;
   TCurrency carried = 0;
   TCurrency carried2 = 0;
   for (int k = 1; k <= count; ++k) {
@@ -274,7 +297,7 @@ void MergeChartsOf(TDM& dm, const TDeptColumns& columns_, bool second_balance) {
     if (!dept || columns_.DeptColumns[k][2].bytes() != "1") continue;
     for (const TDeptRow& row : RowsOf(dept_accounts, *dept)) {
       const std::string& code = row.key.second;
-      if (const auto account = accounts.find(code); account != accounts.end()) AddAll(account->second, row.amounts);
+      AddAll(accounts[code], row.amounts);
       const auto found = breakdown.find(code);
       if (found == breakdown.end()) continue;
       TBreakdownRow& line = found->second;
@@ -290,21 +313,17 @@ void MergeChartsOf(TDM& dm, const TDeptColumns& columns_, bool second_balance) {
     }
   }
 
-  // Sub-accounts and fund lines: every column, subtotal columns too.
+  // Sub-accounts and fund lines: every column, subtotal columns too. A
+  // fund line counts only where department 0 has it (the work chart's
+  // rows); department 0's first line of a key gives its note.
   std::map<TSubKey, std::array<TAmount, 3>> subs;
   std::map<TLineKey, TSummed> fund_lines;
   std::map<TLineKey, TColumnCells> fund_breakdown;
   std::map<TLineKey, platform::Cp932String> notes;
-  OpenPreferringExclusive(*dm.Wkamoku2TB);
-  for (dm.Wkamoku2TB->First(); !dm.Wkamoku2TB->Eof(); dm.Wkamoku2TB->Next())
-    fund_lines.try_emplace(
-        TLineKey{FlagOf(dm.Wkamoku2TB->FieldByName("FlgC")), dm.Wkamoku2TB->FieldByName("code")->AsString().bytes()});
-  OpenPreferringExclusive(*dm.Wbumonbetu2TB);
-  for (dm.Wbumonbetu2TB->First(); !dm.Wbumonbetu2TB->Eof(); dm.Wbumonbetu2TB->Next())
-    fund_breakdown.try_emplace(TLineKey{FlagOf(dm.Wbumonbetu2TB->FieldByName("FlgC")),
-                                        dm.Wbumonbetu2TB->FieldByName("code")->AsString().bytes()});
-  for (const TDeptRow& row : RowsOf(dept_lines, 0)) notes.try_emplace(row.key, row.note);
-
+  for (const TDeptRow& row : RowsOf(dept_lines, 0)) {
+    fund_lines.try_emplace(row.key);
+    notes.try_emplace(row.key, row.note);
+  }
   for (int k = 1; k <= count; ++k) {
     const std::optional<int> dept = ColumnDept(columns_, k);
     if (!dept) continue;
@@ -317,75 +336,47 @@ void MergeChartsOf(TDM& dm, const TDeptColumns& columns_, bool second_balance) {
       const auto line = fund_lines.find(row.key);
       if (line == fund_lines.end()) continue;
       AddAll(line->second, row.amounts);
-      if (const auto cells = fund_breakdown.find(row.key); cells != fund_breakdown.end()) {
-        cells->second[k][1] = row.amounts[kBudget];
-        cells->second[k][2] = row.amounts[kNextYearBudget];
-      }
+      TColumnCells& cells = fund_breakdown[row.key];
+      cells[k][1] = row.amounts[kBudget];
+      cells[k][2] = row.amounts[kNextYearBudget];
     }
   }
 
-  // Every work row is written once, cleared and then given the sums; the
-  // writes go in one transaction, not one each.
-  TBatchedWrites batch(*dm.KuraDatabase2);
-  auto write_chart = [&batch](kura::TKuraTable& table, auto key_of, auto& sums, const auto* row_notes) {
-    const auto summed = SummedFields(table);
-    std::vector<TField*> totalled;
-    for (const char* name : kTotalled) totalled.push_back(table.FieldByName(EngineName(name)));
-    TField* note = row_notes != nullptr ? table.FieldByName(EngineName("注記")) : nullptr;
-    for (table.First(); !table.Eof(); table.Next()) {
-      const auto key = key_of(table);
-      const auto found = sums.find(key);
-      batch.Step();
-      table.Edit();
-      for (std::size_t i = 0; i < summed.size(); ++i)
-        Store(summed[i], found != sums.end() ? found->second[i] : TAmount());
-      for (TField* field : totalled) field->Clear();
-      if (note != nullptr)
-        if (const auto text = row_notes->find(key); text != row_notes->end()) note->SetAsString(text->second);
-      table.Post();
+  // The work rows take their final values as they are written: the
+  // breakdown rows with their columns' amounts, department 0's chart rows
+  // with the sums, the totalled columns empty.
+  std::optional<TBreakdownFields> account_cells, line_cells;
+  RebuildBreakdownTables(dm, [&](TWorkChart chart, kura::TKuraTable& work) {
+    if (chart == TWorkChart::Accounts) {
+      if (!account_cells) account_cells.emplace(work);
+      const TBreakdownRow* row = Found(breakdown, work.FieldByName("code")->AsString().bytes());
+      account_cells->Store(row != nullptr ? &row->cells : nullptr, count);
+    } else {
+      if (!line_cells) line_cells.emplace(work);
+      const TLineKey key{FlagOf(work.FieldByName("FlgC")), work.FieldByName("code")->AsString().bytes()};
+      line_cells->Store(Found(fund_breakdown, key), count);
     }
-  };
-  auto code_of = [](kura::TKuraTable& table) { return table.FieldByName("code")->AsString().bytes(); };
-  auto line_key_of = [](kura::TKuraTable& table) {
-    return TLineKey{FlagOf(table.FieldByName("FlgC")), table.FieldByName("code")->AsString().bytes()};
-  };
-  write_chart(*dm.WkamokuTB, code_of, accounts, static_cast<const std::map<std::string, platform::Cp932String>*>(nullptr));
-  write_chart(*dm.Wkamoku2TB, line_key_of, fund_lines, &notes);
-
-  kura::TKuraTable& work_subs = *dm.WhojokamokuTB;
-  OpenPreferringExclusive(work_subs);
-  const std::array<TField*, 3> sub_fields = {work_subs.FieldByName(EngineName("予算")),
-                                             work_subs.FieldByName(EngineName("期首繰越")),
-                                             work_subs.FieldByName(EngineName("前残高"))};
-  TField* sub_account = work_subs.FieldByName("kamoku_CD");
-  TField* sub_code = work_subs.FieldByName("hojo_CD");
-  for (work_subs.First(); !work_subs.Eof(); work_subs.Next()) {
-    const auto found = subs.find({sub_account->AsString().bytes(), sub_code->AsString().bytes()});
-    batch.Step();
-    work_subs.Edit();
-    for (int i = 0; i < 3; ++i) Store(sub_fields[i], found != subs.end() ? found->second[i] : TAmount());
-    work_subs.Post();
-  }
-
-  kura::TKuraTable& accounts_breakdown = *dm.WbumonbetuTB;
-  const TBreakdownFields account_cells(accounts_breakdown);
-  for (accounts_breakdown.First(); !accounts_breakdown.Eof(); accounts_breakdown.Next()) {
-    const auto found = breakdown.find(code_of(accounts_breakdown));
-    batch.Step();
-    accounts_breakdown.Edit();
-    account_cells.Store(found != breakdown.end() ? &found->second.cells : nullptr, count);
-    accounts_breakdown.Post();
-  }
-  kura::TKuraTable& lines_breakdown = *dm.Wbumonbetu2TB;
-  const TBreakdownFields line_cells(lines_breakdown);
-  for (lines_breakdown.First(); !lines_breakdown.Eof(); lines_breakdown.Next()) {
-    const auto found = fund_breakdown.find(line_key_of(lines_breakdown));
-    batch.Step();
-    lines_breakdown.Edit();
-    line_cells.Store(found != fund_breakdown.end() ? &found->second : nullptr, count);
-    lines_breakdown.Post();
-  }
-  batch.Finish();
+  });
+  std::optional<TChartFields> account_fields, line_fields;
+  std::optional<std::array<TField*, 3>> sub_fields;
+  LoadDeptChart(dm, 0, [&](TWorkChart chart, kura::TKuraTable& work) {
+    if (chart == TWorkChart::Accounts) {
+      if (!account_fields) account_fields.emplace(work, false);
+      account_fields->Store(Found(accounts, work.FieldByName("code")->AsString().bytes()));
+    } else if (chart == TWorkChart::FundLines) {
+      if (!line_fields) line_fields.emplace(work, true);
+      const TLineKey key{FlagOf(work.FieldByName("FlgC")), work.FieldByName("code")->AsString().bytes()};
+      line_fields->Store(Found(fund_lines, key));
+      if (const platform::Cp932String* note = Found(notes, key)) line_fields->note->SetAsString(*note);
+    } else {
+      if (!sub_fields)
+        sub_fields = {work.FieldByName(EngineName("予算")), work.FieldByName(EngineName("期首繰越")),
+                      work.FieldByName(EngineName("前残高"))};
+      const std::array<TAmount, 3>* sums =
+          Found(subs, TSubKey{work.FieldByName("kamoku_CD")->AsString().bytes(), work.FieldByName("hojo_CD")->AsString().bytes()});
+      for (int i = 0; i < 3; ++i) Store((*sub_fields)[i], sums != nullptr ? (*sums)[i] : TAmount());
+    }
+  });
 }
 
 }  // namespace consolidation_charts_detail
