@@ -87,8 +87,9 @@ struct TSubRow {
   std::array<TAmount, 3> amounts;
 };
 
-// Restores a per-department table's filter, which every reader of it sets
-// for itself, after a read of the whole table.
+// A data-folder table opened without its filter for a read of the whole
+// table; the filter, which each reader of the table sets for itself, is
+// put back when it closes.
 class TUnfiltered {
  public:
   explicit TUnfiltered(kura::TKuraTable& table)
@@ -113,11 +114,10 @@ class TUnfiltered {
 };
 
 // The rows of each department of `depts` in a per-department chart, read
-// in one pass over the table's file for all of them: a filtered walk per
-// department opened the table and stepped its index each time. Each
-// department's rows are ordered as its filtered walk of the primary index
-// (`B_ID`, then `code` or `SNo`) met them, then stably by `FlgC` (fund
-// lines) and `code`.
+// in one pass over the table's file for all of them rather than a filtered
+// walk per department. Each department's rows are ordered by `FlgC` (fund
+// lines) and `code`, and lines of one key by `SNo`: the order a stable sort
+// gives a walk of the primary index (`B_ID`, then `code` or `SNo`).
 std::map<int, std::vector<TDeptRow>> ReadDeptRows(kura::TKuraTable& table, const std::set<int>& depts,
                                                   bool fund_lines) {
   std::map<int, std::vector<TDeptRow>> rows;
@@ -135,9 +135,6 @@ std::map<int, std::vector<TDeptRow>> ReadDeptRows(kura::TKuraTable& table, const
     rows[*of_dept].push_back({{FlagOf(side), code->AsString().bytes()}, FlagOf(number), ReadSummed(summed),
                               note != nullptr ? note->AsString() : platform::Cp932String()});
   });
-  // Each department's rows as its walk of the primary index (`B_ID`, then
-  // `code` or `SNo`) met them, ordered by `FlgC` (fund lines) and `code`:
-  // equal fund-line keys keep the order of their `SNo`.
   for (auto& entry : rows)
     std::sort(entry.second.begin(), entry.second.end(), [](const TDeptRow& a, const TDeptRow& b) {
       return std::tie(a.key, a.number) < std::tie(b.key, b.number);

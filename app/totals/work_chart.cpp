@@ -1,7 +1,6 @@
 #include "app/totals/work_chart.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "app/program/data_module.h"
 #include "app/totals/work_tables.h"
@@ -44,7 +43,8 @@ std::vector<TVariant> DeptKey(int dept, kura::TKuraTable& work, std::initializer
 }
 
 void AppendFlagRows(kura::TKuraTable& from, int from_first, kura::TKuraTable& to, int count, bool with_code,
-                    const std::function<void(kura::TKuraTable&)>& fill = {}, TBatchedWrites* batch = nullptr) {
+                    TBatchedWrites* batch = nullptr, const TWorkRowFill& fill = {},
+                    TWorkChart chart = TWorkChart::Accounts) {
   platform::TField* from_code = with_code ? from.FieldByName("code") : nullptr;
   platform::TField* to_code = with_code ? to.FieldByName("code") : nullptr;
   for (from.First(); !from.Eof(); from.Next()) {
@@ -52,7 +52,7 @@ void AppendFlagRows(kura::TKuraTable& from, int from_first, kura::TKuraTable& to
     to.Append();
     CopyFieldsByPosition(from, from_first, to, 0, count);
     if (with_code) CopyFieldValue(*from_code, *to_code);
-    if (fill) fill(to);
+    if (fill) fill(chart, to);
     to.Post();
   }
 }
@@ -136,12 +136,8 @@ void RebuildBreakdownTables(TDM& dm, const TWorkRowFill& fill) {
   dm.kamoku2TB->Open();
   // The rows go in batches, a commit per batch rather than one per row.
   TBatchedWrites batch(*dm.KuraDatabase2);
-  auto fill_as = [&fill](TWorkChart chart) {
-    return fill ? std::function<void(kura::TKuraTable&)>([&fill, chart](kura::TKuraTable& work) { fill(chart, work); })
-                : std::function<void(kura::TKuraTable&)>();
-  };
-  AppendFlagRows(*dm.kamokuTB, 0, *dm.WbumonbetuTB, kFlagColumns, false, fill_as(TWorkChart::Accounts), &batch);
-  AppendFlagRows(*dm.kamoku2TB, 0, *dm.Wbumonbetu2TB, kFlagColumns, true, fill_as(TWorkChart::FundLines), &batch);
+  AppendFlagRows(*dm.kamokuTB, 0, *dm.WbumonbetuTB, kFlagColumns, false, &batch, fill, TWorkChart::Accounts);
+  AppendFlagRows(*dm.kamoku2TB, 0, *dm.Wbumonbetu2TB, kFlagColumns, true, &batch, fill, TWorkChart::FundLines);
   batch.Finish();
 }
 
