@@ -163,6 +163,19 @@ void BM_Consolidation(benchmark::State& state) {
 }
 BENCHMARK(BM_Consolidation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The chart merge alone (THeigou2, the first step of the consolidation and
+// of the breakdown): department 0's work charts and the breakdown rows
+// from the 20 departments' charts.
+void BM_ChartMerge(benchmark::State& state) {
+  TBenchBook& book = Book();
+  const app::TDeptColumns columns = AllTwentyColumns();
+  TEngineCounts counts;
+  counts.Watch(book.DM());
+  for (auto _ : state) app::THeigou2(book.DM(), columns, platform::Cp932String("vesQ7K3")).MergeCharts();
+  counts.Report(state);
+}
+BENCHMARK(BM_ChartMerge)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // What the breakdown dialog's run does, in its order: the consolidation of
 // all 20 departments, counting its lines for the breakdown as it writes
 // them, then the breakdown's accounts, fund lines, subtotal columns and

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,184 @@ TEST_F(ConsolidationChartsTest, NoColumnsLeaveEverythingCleared) {
     for (const auto& [column, cell] : row.amounts) EXPECT_EQ(cell, std::nullopt) << code << " " << column;
   EXPECT_EQ(testing::ReadWorkSubAccounts().at("10120/001")["期首繰越"], std::nullopt);
   EXPECT_EQ(ConsWorkCell("Bumonbetu", "10110", "部門１"), std::nullopt);
+}
+
+// A table read whole in its primary order: each row's values by column
+// name (UTF-8), amounts as whole yen, empty values as nullopt.
+using TRowImage = std::map<std::string, std::optional<std::string>>;
+std::vector<TRowImage> ReadImage(const char* database, const char* table_name) {
+  kura::TKuraTable table;
+  table.SetSessionName("BBB");
+  table.SetDatabaseName(database);
+  table.SetTableName(table_name);
+  table.Open();
+  std::vector<TRowImage> rows;
+  for (table.First(); !table.Eof(); table.Next()) {
+    TRowImage& row = rows.emplace_back();
+    for (int i = 0; i < table.FieldCount(); ++i) {
+      const platform::TField& field = *table.Fields()[i];
+      std::optional<std::string>& value = row[platform::Cp932String(field.FieldName()).ToUtf8()];
+      if (field.IsNull()) continue;
+      value = field.DataType() == platform::ftCurrency ? std::to_string(field.AsCurrency() / platform::kCurrencyScale)
+                                                      : field.AsString().ToUtf8();
+    }
+  }
+  return rows;
+}
+
+std::optional<std::string> Sum(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+  if (!b) return a;
+  return std::to_string((a ? std::stoll(*a) : 0) + std::stoll(*b));
+}
+
+// Every column of every work table after a merge of departments that differ
+// in every summed column, compared with what the departments' rows give by
+// the rules of the merge, one column kind at a time; a fund line whose key
+// two lines of a department share takes the later line's cells and the
+// first line's note.
+TEST_F(ConsolidationChartsTest, EveryWorkTableReadsBackWholeAsTheDepartmentsGiveIt) {
+  RunSql("AAA", "INSERT INTO kamoku2 (SNo, code, FlgC) VALUES (3, '#1020', 1)");
+  const char* summed[] = {"当初予算", "補正額１", "補正額２", "補正額３", "補正額４", "補正額５", "予算",
+                          "前年度予算", "予算増減額", "次年度予算", "予算増減額２", "期首繰越", "前残高"};
+  for (int dept = 0; dept <= 3; ++dept) {
+    RunSql("AAA", "INSERT INTO Mkamoku2 (B_ID, SNo, code, FlgC) VALUES (" + std::to_string(dept) + ", 3, '#1020', 1)");
+    const std::string where = " WHERE B_ID = " + std::to_string(dept);
+    for (int i = 0; i < 13; ++i) {
+      // Department 2 leaves every other column empty.
+      if (dept == 2 && i % 2 == 1) continue;
+      const std::string value = std::to_string(1000 * dept + 10 * i + 1);
+      for (const char* table : {"Mkamoku", "Mkamoku2"})
+        RunSql("AAA", std::string("UPDATE ") + table + " SET " + summed[i] + " = " + value + where);
+    }
+    RunSql("AAA", "UPDATE Mkamoku2 SET 注記 = 'n" + std::to_string(dept) + "'" + where);
+    RunSql("AAA", "UPDATE Mkamoku2 SET 次年度予算 = 7, 注記 = 'late' WHERE SNo = 3 AND B_ID = " + std::to_string(dept));
+    RunSql("AAA", "UPDATE Mkamoku SET 借方 = 5, 残高 = 6" + where);
+    RunSql("AAA", "UPDATE Mhojokamoku SET 予算 = " + std::to_string(dept + 1) + ", 前残高 = 9, 借方 = 4" + where);
+  }
+  RunSql("AAA", "UPDATE Mkamoku SET 期首繰越 = NULL WHERE B_ID = 3 AND code = '10110'");
+  Merge({{1, 1}, {2, 2}, {3, 1}});
+  const std::vector<int> depts{1, 2, 3};
+  auto ordinary = [](int dept) { return dept != 2; };
+
+  const std::vector<TRowImage> m_accounts = ReadImage("AAA", "Mkamoku");
+  const std::vector<TRowImage> m_lines = ReadImage("AAA", "Mkamoku2");
+  const std::vector<TRowImage> m_subs = ReadImage("AAA", "Mhojokamoku");
+  auto dept_rows = [](const std::vector<TRowImage>& rows, int dept) {
+    std::vector<TRowImage> of_dept;
+    for (const TRowImage& row : rows)
+      if (row.at("B_ID") == std::to_string(dept)) of_dept.push_back(row);
+    return of_dept;
+  };
+  const std::set<std::string> totalled{"借方", "貸方", "残高", "残高合計", "差異", "比"};
+  const std::set<std::string> summed_set(std::begin(summed), std::end(summed));
+
+  // Work accounts: department 0's rows, the summed columns over the
+  // ordinary departments, the totalled columns empty.
+  const std::vector<TRowImage> work_accounts = ReadImage("WWW", "kamoku");
+  const std::vector<TRowImage> own_accounts = dept_rows(m_accounts, 0);
+  ASSERT_EQ(work_accounts.size(), own_accounts.size());
+  for (std::size_t r = 0; r < work_accounts.size(); ++r) {
+    for (const auto& [column, value] : work_accounts[r]) {
+      std::optional<std::string> expected = own_accounts[r].count(column) ? own_accounts[r].at(column) : std::nullopt;
+      if (totalled.count(column)) expected.reset();
+      if (summed_set.count(column)) {
+        expected.reset();
+        for (int dept : depts)
+          if (ordinary(dept))
+            for (const TRowImage& row : dept_rows(m_accounts, dept))
+              if (row.at("code") == own_accounts[r].at("code")) expected = Sum(expected, row.at(column));
+      }
+      EXPECT_EQ(value, expected) << "kamoku " << *own_accounts[r].at("code") << " " << column;
+    }
+  }
+
+  // Work fund lines: every department; "*****" never summed; the notes
+  // department 0's.
+  const std::vector<TRowImage> work_lines = ReadImage("WWW", "kamoku2");
+  const std::vector<TRowImage> own_lines = dept_rows(m_lines, 0);
+  ASSERT_EQ(work_lines.size(), own_lines.size());
+  for (std::size_t r = 0; r < work_lines.size(); ++r) {
+    const std::optional<std::string> code = own_lines[r].at("code");
+    for (const auto& [column, value] : work_lines[r]) {
+      std::optional<std::string> expected = own_lines[r].count(column) ? own_lines[r].at(column) : std::nullopt;
+      if (totalled.count(column)) expected.reset();
+      if (column == "注記") expected = "n0";
+      if (summed_set.count(column)) {
+        expected.reset();
+        if (code && *code != "*****")
+          for (int dept : depts)
+            for (const TRowImage& row : dept_rows(m_lines, dept))
+              if (row.at("code") == code && row.at("FlgC") == own_lines[r].at("FlgC"))
+                expected = Sum(expected, row.at(column));
+      }
+      EXPECT_EQ(value, expected) << "kamoku2 " << *own_lines[r].at("SNo") << " " << column;
+    }
+  }
+
+  // Work sub-accounts: 予算, 期首繰越 and 前残高 summed over every
+  // department, the rest department 0's.
+  const std::vector<TRowImage> work_subs = ReadImage("WWW", "hojokamoku");
+  const std::vector<TRowImage> own_subs = dept_rows(m_subs, 0);
+  ASSERT_EQ(work_subs.size(), own_subs.size());
+  for (std::size_t r = 0; r < work_subs.size(); ++r) {
+    for (const auto& [column, value] : work_subs[r]) {
+      std::optional<std::string> expected = own_subs[r].count(column) ? own_subs[r].at(column) : std::nullopt;
+      if (column == "予算" || column == "期首繰越" || column == "前残高") {
+        expected.reset();
+        for (int dept : depts)
+          for (const TRowImage& row : dept_rows(m_subs, dept))
+            if (row.at("kamoku_CD") == own_subs[r].at("kamoku_CD") && row.at("hojo_CD") == own_subs[r].at("hojo_CD"))
+              expected = Sum(expected, row.at(column));
+      }
+      EXPECT_EQ(value, expected) << "hojokamoku " << *own_subs[r].at("hojo_CD") << " " << column;
+    }
+  }
+
+  // The breakdown tables: the master chart's key, name and flags; per
+  // column its department's amounts (ordinary ones in Bumonbetu, every
+  // one in Bumonbetu2), the rest empty.
+  auto column_name = [](const char* kind, int k) { return platform::Cp932String(BreakdownColumnName(kind, k)).ToUtf8(); };
+  const std::vector<TRowImage> chart = ReadImage("AAA", "kamoku");
+  const std::vector<TRowImage> breakdown = ReadImage("WWW", "Bumonbetu");
+  ASSERT_EQ(breakdown.size(), chart.size());
+  const std::set<std::string> copied{"code", "SNo", "科目名", "FlgA", "FlgB", "FlgC", "FlgD", "FlgE",
+                                     "FlgF", "FlgG", "FlgH", "FlgI"};
+  for (std::size_t r = 0; r < breakdown.size(); ++r) {
+    TRowImage expected;
+    for (const auto& [column, value] : breakdown[r])
+      expected[column] = copied.count(column) && chart[r].count(column) ? chart[r].at(column) : std::nullopt;
+    for (int k = 1; k <= 3; ++k) {
+      if (!ordinary(depts[k - 1])) continue;
+      for (const TRowImage& row : dept_rows(m_accounts, depts[k - 1])) {
+        if (row.at("code") != chart[r].at("code")) continue;
+        expected[column_name("部門", k)] = row.at("期首繰越");
+        expected[column_name("予算", k)] = row.at("予算");
+        expected[column_name("残高", k)] = chart[r].at("FlgB") == "1" ? row.at("期首繰越") : row.at("次年度予算");
+      }
+    }
+    if (chart[r].at("FlgG") == "110" || chart[r].at("FlgG") == "112" || chart[r].at("FlgG") == "119") continue;
+    EXPECT_EQ(breakdown[r], expected) << "Bumonbetu " << *chart[r].at("code");
+  }
+  const std::vector<TRowImage> fund_chart = ReadImage("AAA", "kamoku2");
+  const std::vector<TRowImage> fund_breakdown = ReadImage("WWW", "Bumonbetu2");
+  ASSERT_EQ(fund_breakdown.size(), fund_chart.size());
+  for (std::size_t r = 0; r < fund_breakdown.size(); ++r) {
+    TRowImage expected;
+    for (const auto& [column, value] : fund_breakdown[r])
+      expected[column] = copied.count(column) && fund_chart[r].count(column) ? fund_chart[r].at(column) : std::nullopt;
+    expected["code"] = fund_chart[r].at("code");
+    const std::optional<std::string> code = fund_chart[r].at("code");
+    for (int k = 1; k <= 3; ++k) {
+      if (!code || *code == "*****") continue;
+      // The later of two lines with one key gives the cells.
+      for (const TRowImage& row : dept_rows(m_lines, depts[k - 1])) {
+        if (row.at("code") != code || row.at("FlgC") != fund_chart[r].at("FlgC")) continue;
+        expected[column_name("予算", k)] = row.at("予算");
+        expected[column_name("残高", k)] = row.at("次年度予算");
+      }
+    }
+    EXPECT_EQ(fund_breakdown[r], expected) << "Bumonbetu2 " << *fund_chart[r].at("SNo");
+  }
 }
 
 TEST(ConsolidationChartNamesTest, BreakdownColumnsHaveFullWidthDigits) {

@@ -14,10 +14,13 @@ using platform::TVariant;
 struct TChartPair {
   kura::TKuraTable* dept;  // the data folder's per-department table
   kura::TKuraTable* work;  // the work folder's chart
+  TWorkChart chart;
 };
 
 std::array<TChartPair, 3> ChartPairs(TDM& dm) {
-  return {{{dm.MkamokuTB, dm.WkamokuTB}, {dm.Mkamoku2TB, dm.Wkamoku2TB}, {dm.MhojokamokuTB, dm.WhojokamokuTB}}};
+  return {{{dm.MkamokuTB, dm.WkamokuTB, TWorkChart::Accounts},
+           {dm.Mkamoku2TB, dm.Wkamoku2TB, TWorkChart::FundLines},
+           {dm.MhojokamokuTB, dm.WhojokamokuTB, TWorkChart::SubAccounts}}};
 }
 
 void OpenDeptRows(kura::TKuraTable& table, int dept) {
@@ -39,18 +42,24 @@ std::vector<TVariant> DeptKey(int dept, kura::TKuraTable& work, std::initializer
   return key;
 }
 
-void AppendFlagRows(kura::TKuraTable& from, int from_first, kura::TKuraTable& to, int count, bool with_code) {
+void AppendFlagRows(kura::TKuraTable& from, int from_first, kura::TKuraTable& to, int count, bool with_code,
+                    TBatchedWrites* batch = nullptr, const TWorkRowFill& fill = {},
+                    TWorkChart chart = TWorkChart::Accounts) {
+  platform::TField* from_code = with_code ? from.FieldByName("code") : nullptr;
+  platform::TField* to_code = with_code ? to.FieldByName("code") : nullptr;
   for (from.First(); !from.Eof(); from.Next()) {
+    if (batch != nullptr) batch->Step();
     to.Append();
     CopyFieldsByPosition(from, from_first, to, 0, count);
-    if (with_code) CopyFieldValue(*from.FieldByName("code"), *to.FieldByName("code"));
+    if (with_code) CopyFieldValue(*from_code, *to_code);
+    if (fill) fill(chart, to);
     to.Post();
   }
 }
 
 }  // namespace
 
-void LoadDeptChart(TDM& dm, int dept) {
+void LoadDeptChart(TDM& dm, int dept, const TWorkRowFill& fill) {
   const auto pairs = ChartPairs(dm);
   TClosingTables closing{dm.MkamokuTB, dm.Mkamoku2TB, dm.MhojokamokuTB};
   TRefilledTable accounts(*dm.WkamokuTB), fund_lines(*dm.Wkamoku2TB), sub_accounts(*dm.WhojokamokuTB);
@@ -65,6 +74,7 @@ void LoadDeptChart(TDM& dm, int dept) {
       batch.Step();
       pair.work->Append();
       CopyFieldsByPosition(*pair.dept, 1, *pair.work, 0, count);
+      if (fill) fill(pair.chart, *pair.work);
       pair.work->Post();
     }
   }
@@ -117,15 +127,18 @@ void LoadMonthlyWorkTables(TDM& dm, int dept) {
   AppendFlagRows(*dm.Mkamoku2TB, 1, *dm.Wtukibetu2TB, kFlagColumns, true);
 }
 
-void RebuildBreakdownTables(TDM& dm) {
+void RebuildBreakdownTables(TDM& dm, const TWorkRowFill& fill) {
   // Key, name and the flags FlgA to FlgI.
   constexpr int kFlagColumns = 11;
   TClosingTables closing{dm.kamokuTB, dm.kamoku2TB};
   TRefilledTable accounts(*dm.WbumonbetuTB), fund_lines(*dm.Wbumonbetu2TB);
   dm.kamokuTB->Open();
   dm.kamoku2TB->Open();
-  AppendFlagRows(*dm.kamokuTB, 0, *dm.WbumonbetuTB, kFlagColumns, false);
-  AppendFlagRows(*dm.kamoku2TB, 0, *dm.Wbumonbetu2TB, kFlagColumns, true);
+  // The rows go in batches, a commit per batch rather than one per row.
+  TBatchedWrites batch(*dm.KuraDatabase2);
+  AppendFlagRows(*dm.kamokuTB, 0, *dm.WbumonbetuTB, kFlagColumns, false, &batch, fill, TWorkChart::Accounts);
+  AppendFlagRows(*dm.kamoku2TB, 0, *dm.Wbumonbetu2TB, kFlagColumns, true, &batch, fill, TWorkChart::FundLines);
+  batch.Finish();
 }
 
 void TDM::LoadDeptChart(int dept) { app::LoadDeptChart(*this, dept); }

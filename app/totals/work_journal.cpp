@@ -1,5 +1,8 @@
 #include "app/totals/work_journal.h"
 
+#include <climits>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,6 +12,7 @@
 #include "app/totals/field_bytes.h"
 #include "app/totals/text_index.h"
 #include "app/totals/work_tables.h"
+#include "platform/data/numeric_field.h"
 
 namespace app {
 
@@ -16,6 +20,38 @@ namespace {
 
 // Amounts read as the program always read them: an empty amount is 0.
 TCurrency AmountOf(const platform::TField& field) { return field.IsNull() ? 0 : field.AsCurrency(); }
+
+// A line's department (`FlgT`, empty: nullopt) with one read of the field,
+// where IsNull and AsInteger read it twice: the build reads it for every
+// line of the journal. A 16- or 32-bit integer field is read as AsInteger
+// reads it; a field of another kind goes through the field.
+class TLineDept {
+ public:
+  explicit TLineDept(const platform::TField& field)
+      : field_(field),
+        size_(dynamic_cast<const platform::TIntegerField*>(&field) == nullptr ? 0
+              : field.DataType() == platform::ftSmallint                    ? 2
+              : field.DataType() == platform::ftInteger                     ? 4
+                                                                            : 0) {}
+
+  std::optional<int> Value() const {
+    if (size_ == 0) return field_.IsNull() ? std::nullopt : std::optional<int>(field_.AsInteger());
+    std::uint8_t buffer[8] = {};
+    if (!field_.GetData(buffer)) return std::nullopt;
+    if (size_ == 2) {
+      std::int16_t value;
+      std::memcpy(&value, buffer, sizeof value);
+      return value;
+    }
+    std::int32_t value;
+    std::memcpy(&value, buffer, sizeof value);
+    return value;
+  }
+
+ private:
+  const platform::TField& field_;
+  int size_;  // 2 or 4: read here; 0: through the field
+};
 
 // Whether a common line split by `percentages` can leave department `dept`
 // a share, or fail to split. Percentages each of 0 to 100, together at most
@@ -37,33 +73,63 @@ TDeptLineRule::TDeptLineRule(int dept, const TPercentagesByCode& percentages) : 
   if (dept == 0) return;
   for (const auto& [code, of_code] : percentages) {
     codes_.FindOrAdd(code);
-    percentages_.push_back(of_code);
+    TAccountSplit split{of_code};
+    int sum = 0, largest = 0;
+    split.plain = true;
+    for (int d = 1; d <= 20; ++d) {
+      const int percentage = of_code[d - 1];
+      if (percentage < 0 || percentage > 100) split.plain = false;
+      sum += percentage;
+      if (percentage > largest) {
+        largest = percentage;
+        split.remainder_dept = d;
+      }
+    }
+    if (sum > 100) split.plain = false;
+    splits_.push_back(split);
   }
 }
 
-const TDeptPercentages* TDeptLineRule::PercentagesOf(const TFieldBytes& code) const {
+const TDeptLineRule::TAccountSplit* TDeptLineRule::SplitOf(const TFieldBytes& code) const {
   TFieldBytes::TBuffer buffer;
   const int at = codes_.Find(code.View(buffer));
-  return at == TTextIndex::kNone ? nullptr : &percentages_[static_cast<std::size_t>(at)];
+  return at == TTextIndex::kNone ? nullptr : &splits_[static_cast<std::size_t>(at)];
+}
+
+TCurrency TDeptLineRule::ShareOf(TCurrency amount, const TAccountSplit& split) const {
+  // Plain percentages on an amount whose products fit 64 bits give the
+  // department its share without the split's 128-bit sums, and never a
+  // share the split would refuse as too large: the department's own
+  // product, and for the remainder department what the others leave.
+  constexpr TCurrency kLargest = INT64_MAX / 100;
+  if (!split.plain || amount > kLargest || amount < -kLargest)
+    return SplitByPercentages(amount, split.percentages).Share[dept_];
+  constexpr TCurrency kYen = platform::kCurrencyScale;
+  auto share = [amount](int percentage) { return amount * percentage / (100 * kYen) * kYen; };
+  if (dept_ != split.remainder_dept) return share(split.percentages[dept_ - 1]);
+  TCurrency others = 0;
+  for (int d = 1; d <= 20; ++d)
+    if (d != dept_) others += share(split.percentages[d - 1]);
+  return amount - others;
 }
 
 std::optional<TLineAmounts> TDeptLineRule::KeepsOfCommon(const TFieldBytes& lcode, const TFieldBytes& rcode,
                                                          const platform::TField& lkingaku,
                                                          const platform::TField& rkingaku, bool& split) const {
   split = false;
-  const TDeptPercentages* debit = nullptr;
-  const TDeptPercentages* credit = nullptr;
+  const TAccountSplit* governing = nullptr;
   if (dept_ != 0) {
-    debit = PercentagesOf(lcode);
-    credit = PercentagesOf(rcode);
+    // The debit account's percentages govern when both sides are activity
+    // accounts.
+    governing = SplitOf(lcode);
+    if (governing == nullptr) governing = SplitOf(rcode);
     // A line whose percentages leave the department nothing is passed by
     // before its amounts are read (MayConcern by the governing account).
-    const TDeptPercentages* governing = debit != nullptr ? debit : credit;
-    if (governing != nullptr && !MayConcern(*governing, dept_)) return std::nullopt;
+    if (governing != nullptr && !MayConcern(governing->percentages, dept_)) return std::nullopt;
   }
   TLineAmounts amounts{AmountOf(lkingaku), AmountOf(rkingaku)};
-  if (debit != nullptr || credit != nullptr) {
-    amounts = DeptAmountsOfCommonLine(amounts, debit, credit, dept_);
+  if (governing != nullptr) {
+    amounts = {ShareOf(amounts.Debit, *governing), ShareOf(amounts.Credit, *governing)};
     split = true;
   }
   // A common line that keeps nothing on either side is left out.
@@ -133,7 +199,7 @@ void BuildWorkJournal(TDM& dm, int dept, const TWorkLineEvent& each_line) {
   const bool alike = work.RecordsAlike(source);
   platform::TField* lkingaku = source.FieldByName("Lkingaku");
   platform::TField* rkingaku = source.FieldByName("Rkingaku");
-  platform::TField* flgt = source.FieldByName("FlgT");
+  const TLineDept flgt(*source.FieldByName("FlgT"));
   const TFieldBytes lcode(*source.FieldByName("Lcode"));
   const TFieldBytes rcode(*source.FieldByName("Rcode"));
   const TDeptLineRule rule(dept, percentages);
@@ -146,7 +212,7 @@ void BuildWorkJournal(TDM& dm, int dept, const TWorkLineEvent& each_line) {
   std::optional<TBatchedWrites> batch;
   if (!refilled.FillInBulk()) batch.emplace(*dm.KuraDatabase2);
   source.ScanRecords([&] {
-    const std::optional<int> line_dept = flgt->IsNull() ? std::nullopt : std::optional<int>(flgt->AsInteger());
+    const std::optional<int> line_dept = flgt.Value();
     bool split = false;
     std::optional<TLineAmounts> amounts;
     if (line_dept == 0) {

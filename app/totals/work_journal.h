@@ -77,13 +77,24 @@ class TDeptLineRule {
                                             bool& split) const;
 
  private:
-  const TDeptPercentages* PercentagesOf(const TFieldBytes& code) const;
+  // An activity account's percentages, with what its splits share.
+  struct TAccountSplit {
+    TDeptPercentages percentages;
+    // Each 0 to 100, together at most 100: no share exceeds the amount.
+    bool plain = false;
+    // The department given the remainder (0: none).
+    int remainder_dept = 0;
+  };
+  const TAccountSplit* SplitOf(const TFieldBytes& code) const;
+  // The department's share of `amount` split by `split`, as
+  // SplitByPercentages gives it.
+  TCurrency ShareOf(TCurrency amount, const TAccountSplit& split) const;
 
   int dept_;
   // The activity accounts' percentages by code, looked up for every common
   // line.
   TTextIndex codes_;
-  std::vector<TDeptPercentages> percentages_;
+  std::vector<TAccountSplit> splits_;
 };
 
 // Afterwards the work journal holds department `dept`'s lines, in voucher

@@ -153,6 +153,34 @@ TEST_F(WorkJournalOfAYearTest, LinesStoredOutOfVoucherOrderComeInVoucherOrder) {
   ExpectEveryLineReadAndSplit(book);
 }
 
+// Percentages short of 100 together, above 100, negative or tied for the
+// largest, and amounts on both sides of what 64-bit products of an amount
+// and a percentage hold, split as the rule splits them.
+TEST_F(WorkJournalOfAYearTest, UnusualPercentagesAndLargeAmountsSplitAsTheRuleDoes) {
+  TBook book = testing::GenerateBook(20240402, testing::SeveralDepartmentsYear());
+  const TDeptPercentages unusual[] = {{30, 20}, {60, 50, 10}, {-10, 80, 40}, {25, 40, 40}, {0, 0, 100}};
+  const testing::Yen amounts[] = {1000001, 9000000000001, 10000000000000};
+  std::size_t changed = 0;
+  int sno = 900000;
+  for (testing::TBookAccount& account : book.accounts) {
+    if (account.A00 != 100 || changed == std::size(unusual)) continue;
+    account.percentages = unusual[changed++];
+    for (const testing::Yen amount : amounts) {
+      testing::TBookLine line;
+      line.SNo = ++sno;
+      line.date = "2024-06-01";
+      line.Lcode = account.code;
+      line.Rcode = "10120";
+      line.Lkingaku = amount;
+      line.Rkingaku = amount / 3;
+      line.FlgT = 0;
+      book.lines.push_back(line);
+    }
+  }
+  ASSERT_EQ(changed, std::size(unusual));
+  ExpectEveryLineReadAndSplit(book);
+}
+
 TEST_F(WorkJournalTest, AllColumnsOfALineAreCopied) {
   TBook book = testing::BookA();
   Write(book);
