@@ -8,6 +8,8 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <span>
 #include <vector>
 
 #include "engine/foundation/engine_error.h"
@@ -18,6 +20,7 @@
 #include "engine/foundation/record_id.h"
 #include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/files/byte_key_sort.h"
 #include "engine/storage/files/record.h"
 #include "engine/storage/files/sorted_tree_build.h"
 #include "engine/storage/session/data_session.h"
@@ -82,6 +85,9 @@ class TDataCursor::TBulkFillKeys {
     return chunks_[i / per_chunk_].get() + i % per_chunk_ * stride_;
   }
   std::size_t Count() const { return count_; }
+  TKeyEntries Entries() const {
+    return {chunks_.data(), per_chunk_, stride_, count_, KeySize};
+  }
   void Clear() {
     std::vector<std::unique_ptr<std::uint8_t[]>>().swap(chunks_);
     count_ = 0;
@@ -178,7 +184,7 @@ void TDataCursor::AppendToBulkFill(std::uint8_t* buffer) {
   }
 }
 
-void TDataCursor::BuildFilledIndex(const TBulkFillKeys& keys) {
+void TDataCursor::BuildFilledIndex(const TBulkFillKeys& keys, TKeySortBuffer& buffer) {
   const std::uint8_t slot = keys.Slot;
   const std::uint16_t key_size = keys.KeySize;
   UseIndexSlot(slot);
@@ -206,9 +212,29 @@ void TDataCursor::BuildFilledIndex(const TBulkFillKeys& keys) {
                                        : KeyOrder() == TIndexCursor::TKeyOrder::ReversedBytes
                                            ? TKeyPrefixOrder::ReversedBytes
                                            : TKeyPrefixOrder::None;
-  std::vector<TKeyPrefix> order(keys.Count());
+  TSortedTreeBuild build(table_->IndexFile(), index_position_);
+  // Keys in byte order, or in reversed byte order, are sorted by the bits
+  // in which they differ, when those are few enough.
+  if (prefix_order != TKeyPrefixOrder::None &&
+      SortKeysByDifferingBits(keys.Entries(), prefix_order == TKeyPrefixOrder::ReversedBytes,
+                              buffer,
+                              [&](const std::uint8_t* key, std::uint32_t number, bool same) {
+                                // Keys of a non-unique index end with the record ID:
+                                // only a unique index can hold two equal ones.
+                                if (same) RaiseKeyViolation();
+                                build.Add(key, number);
+                              })) {
+    build.Finish();
+    return;
+  }
+  // The others are sorted by comparing them, in the fill's one sort buffer.
+  static_assert(sizeof(TKeyPrefix) <= kKeySortBytesPerEntry);
+  const std::span<TKeyPrefix> order(
+      reinterpret_cast<TKeyPrefix*>(buffer.Room(keys.Count() * sizeof(TKeyPrefix))),
+      keys.Count());
   for (std::size_t i = 0; i < order.size(); ++i) {
-    order[i] = KeyPrefixOf(keys.Entry(i), key_size, prefix_order, static_cast<std::uint32_t>(i));
+    new (&order[i])
+        TKeyPrefix(KeyPrefixOf(keys.Entry(i), key_size, prefix_order, static_cast<std::uint32_t>(i)));
   }
   // -1, 0 or 1 as the whole keys of two entries compare.
   const auto compare_entries = [&](const TKeyPrefix& a, const TKeyPrefix& b) {
@@ -222,7 +248,6 @@ void TDataCursor::BuildFilledIndex(const TBulkFillKeys& keys) {
   if (!std::is_sorted(order.begin(), order.end(), before)) {
     std::sort(order.begin(), order.end(), before);
   }
-  TSortedTreeBuild build(table_->IndexFile(), index_position_);
   for (std::size_t i = 0; i < order.size(); ++i) {
     // Keys of a non-unique index end with the record ID: only a unique
     // index can hold two equal ones.
@@ -240,8 +265,9 @@ void TDataCursor::EndBulkFill() {
   table_->SetFillEnd(nullptr);
   const std::uint8_t remembered = index_position_.ActiveIndexNumber;
   try {
+    TKeySortBuffer buffer(fill->Slots.front().Count());
     for (TBulkFillKeys& keys : fill->Slots) {
-      BuildFilledIndex(keys);
+      BuildFilledIndex(keys, buffer);
       // What a slot's tree holds, its keys no longer need to.
       keys.Clear();
     }

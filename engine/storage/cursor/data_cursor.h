@@ -66,6 +66,7 @@ class TDataDirectory;
 class TDataSession;
 class TDataTable;
 class TFileHandler;
+class TKeySortBuffer;
 class TPage;
 class TRecord;
 
@@ -1348,8 +1349,9 @@ class TDataCursor : public TRecordCursor,
   std::unique_ptr<TBulkFill, TBulkFillEnd> bulk_fill_;
   // AppendRecord while a fill is open; a failure cancels the fill.
   void AppendToBulkFill(std::uint8_t* buffer);
-  // The index of `slot` built from the fill's keys, into its empty tree.
-  void BuildFilledIndex(const TBulkFillKeys& keys);
+  // The index of `slot` built from the fill's keys, into its empty tree,
+  // sorted in the fill's one sort buffer.
+  void BuildFilledIndex(const TBulkFillKeys& keys, TKeySortBuffer& buffer);
   // The fill ended (when one is open) before the cursor reads or changes
   // the table otherwise.
   void BeforeRead() override;

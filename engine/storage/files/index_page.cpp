@@ -984,6 +984,57 @@ bool TPage::AppendToStoredLeaf(const std::uint8_t* key, std::uint32_t number) {
   return true;
 }
 
+void TPage::TakeBuiltEntries(const std::uint8_t* body, std::uint16_t count, std::size_t bytes) {
+  if (entry_count_ != 0 || page_type_ == ptData || bytes > kIndexPageBodySize) RaiseCorrupt();
+  BeginChange();
+  ForgetSpot();
+  entry_count_ = count;
+  bytes_used_ = static_cast<std::uint16_t>(bytes);
+  // Taken as a page read is: a compressed leaf keeps them as its packed
+  // tail, any other page in stored form; either writes them back as given.
+  UnpackEntries(body, true);
+  if (!IsCompressedLeaf() && std::size_t{count} * StoredEntrySize() != bytes) RaiseCorrupt();
+  SetModified();
+}
+
+std::size_t TPage::StoreCompressedLeafEntry(std::uint8_t compression, bool unique,
+                                            std::uint16_t k, const std::uint8_t* previous,
+                                            const std::uint8_t* key, std::uint32_t number,
+                                            std::uint8_t* out) {
+  // The prefix and suffix lengths as CompressEntry finds them, the bytes as
+  // PackEntries stores them.
+  std::uint32_t p = 0;
+  if (compression != kcTrailingByte && previous != nullptr) {
+    p = static_cast<std::uint32_t>(CommonPrefixLength(previous, key, k));
+  }
+  std::uint32_t s = 0;
+  std::uint16_t tail = 0;
+  if (compression != kcDuplicateByte) {
+    tail = KeptTail(compression, unique, k, p);
+    if (!(compression == kcFull && tail == 0 && !unique)) {
+      const std::size_t span = std::size_t{k} - p - tail;
+      if (span > 0) s = static_cast<std::uint32_t>(CountTrailingZeros(key + k - tail - 1, static_cast<int>(span)));
+    }
+  }
+  const std::size_t size = CompressedHeaderSize(compression) + std::size_t{k} - s - p + 4;
+  if (out == nullptr) return size;
+  if (compression == kcDuplicateByte) {
+    *out++ = static_cast<std::uint8_t>(p);
+  } else if (compression == kcTrailingByte) {
+    *out++ = static_cast<std::uint8_t>(s);
+  } else {
+    *out++ = static_cast<std::uint8_t>(p);
+    *out++ = static_cast<std::uint8_t>(s);
+  }
+  const std::size_t head_end = std::size_t{k} - tail - s;
+  std::memcpy(out, key + p, head_end - p);
+  out += head_end - p;
+  std::memcpy(out, key + k - tail, tail);
+  out += tail;
+  PutU32(out, number);
+  return size;
+}
+
 std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
   if (pos > entry_count_ || entry_count_ == 0xFFFF) RaiseCorrupt();
   // The key of every insertion lands in a leaf: removing it again is all a

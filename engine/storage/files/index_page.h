@@ -185,6 +185,18 @@ class TPage : public TCacheItem<TPage> {
   // position would without a split; false (nothing done) for any other
   // page.
   bool AppendToStoredLeaf(const std::uint8_t* key, std::uint32_t number);
+  // Gives an empty new page its entries whole, as a tree built from sorted
+  // keys makes them: `count` entries in the `bytes` first bytes of `body`,
+  // laid out as the page stores them (its type and descriptor set first).
+  void TakeBuiltEntries(const std::uint8_t* body, std::uint16_t count, std::size_t bytes);
+  // The stored form of a leaf entry of an index with key compression
+  // `compression` (key size `k`), following the entry with key `previous`
+  // in its page (nullptr for a page's first entry): written to `out` when
+  // given; returns its size.
+  static std::size_t StoreCompressedLeafEntry(std::uint8_t compression, bool unique,
+                                              std::uint16_t k, const std::uint8_t* previous,
+                                              const std::uint8_t* key, std::uint32_t number,
+                                              std::uint8_t* out);
   // Inserts after the first `pos` entries; returns the new entry's position.
   std::uint32_t InsertEntry(const std::uint8_t* key, std::uint32_t pos);
   // Removes entry `pos`; returns `pos` limited to the new count.

@@ -1,18 +1,23 @@
 #include "engine/storage/files/sorted_tree_build.h"
 
+#include <cstring>
+
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/little_endian.h"
 #include "engine/storage/files/index_cursor.h"
 #include "engine/storage/files/index_file.h"
 
 namespace kura {
 
 TSortedTreeBuild::TSortedTreeBuild(TIndexFile& file, TIndexCursor& cursor)
-    : file_(file),
-      cursor_(cursor),
-      key_size_(file.GetIndexDescriptor(cursor.GetActiveIndexNumber()).KeySize) {
-  if (file_.GetRootPageNumber(cursor_.GetActiveIndexNumber()) != 0) {
-    file_.RaiseIndexError(KURA_INDEXCORRUPT);
-  }
+    : file_(file), cursor_(cursor) {
+  const std::uint8_t slot = cursor_.GetActiveIndexNumber();
+  const TIndexDescriptor& index = file.GetIndexDescriptor(slot);
+  key_size_ = index.KeySize;
+  compression_ = index.Compression;
+  unique_ = index.Unique != 0;
+  keeps_counts_ = slot != kTextIndexSlot && index.NoCounts == 0;
+  if (file_.GetRootPageNumber(slot) != 0) file_.RaiseIndexError(KURA_INDEXCORRUPT);
   // Moving a level's pin while a level above is added would do no harm,
   // but a reference into the levels must outlive the addition.
   levels_.reserve(kMaxIndexLevels);
@@ -22,32 +27,47 @@ void TSortedTreeBuild::Add(const std::uint8_t* key, std::uint32_t number) {
   AddEntry(0, key, number, 1);
 }
 
+std::size_t TSortedTreeBuild::EntrySize(std::size_t level, const std::uint8_t* previous,
+                                        const std::uint8_t* key) const {
+  if (level > 0) return std::size_t{key_size_} + (keeps_counts_ ? 8 : 4);
+  if (compression_ == kcNone) return std::size_t{key_size_} + 4;
+  return TPage::StoreCompressedLeafEntry(compression_, unique_, key_size_, previous, key, 0,
+                                         nullptr);
+}
+
 void TSortedTreeBuild::AddEntry(std::size_t level, const std::uint8_t* key, std::uint32_t number,
                                 std::uint32_t count) {
   if (level == levels_.size()) {
     if (levels_.size() == kMaxIndexLevels) file_.RaiseIndexError(KURA_TABLEFULL);
     levels_.emplace_back();
+    levels_.back().Body.resize(kIndexPageBodySize);
   }
-  if (!levels_[level].Page || !Put(*levels_[level].Page, key, number, count)) {
+  const bool compressed_leaf = level == 0 && compression_ != kcNone;
+  std::size_t size = 0;
+  // A page takes entries while they fit; an empty one takes any.
+  if (levels_[level].Page) {
+    const TLevel& here = levels_[level];
+    size = EntrySize(level, compressed_leaf ? here.LastKey.data() : nullptr, key);
+  }
+  if (!levels_[level].Page || levels_[level].Bytes + size > kIndexPageBodySize) {
     BeginPage(level, key);
-    Put(*levels_[level].Page, key, number, count);
+    size = EntrySize(level, nullptr, key);
   }
-}
-
-bool TSortedTreeBuild::Put(TPage& page, const std::uint8_t* key, std::uint32_t number,
-                           std::uint32_t count) {
-  const std::uint16_t entries = page.EntryCount();
-  // A page of entries of one size is full at its count; a compressed leaf
-  // only shows it once the entry is in.
-  if (entries > 0 && !page.IsCompressedLeaf() && entries >= page.GetMaxKeys()) return false;
-  const std::uint32_t pos = page.InsertEntry(key, entries);
-  page.SetNumber(pos, number);
-  page.SetCount(pos, count);
-  page.UpdateCompression();
-  if (entries == 0 || !page.IsOverfull()) return true;
-  page.RemoveEntry(pos);
-  page.UpdateCompression();
-  return false;
+  TLevel& here = levels_[level];
+  std::uint8_t* out = here.Body.data() + here.Bytes;
+  if (compressed_leaf) {
+    TPage::StoreCompressedLeafEntry(compression_, unique_, key_size_,
+                                    here.Count == 0 ? nullptr : here.LastKey.data(), key, number,
+                                    out);
+    here.LastKey.assign(key, key + key_size_);
+  } else {
+    std::memcpy(out, key, key_size_);
+    PutU32(out + key_size_, number);
+    if (level > 0 && keeps_counts_) PutU32(out + key_size_ + 4, count);
+  }
+  here.Bytes += size;
+  ++here.Count;
+  here.KeyTotal += count;
 }
 
 void TSortedTreeBuild::BeginPage(std::size_t level, const std::uint8_t* key) {
@@ -63,13 +83,18 @@ void TSortedTreeBuild::BeginPage(std::size_t level, const std::uint8_t* key) {
   // levels never move.
   here.Page = std::move(fresh);
   here.FirstKey.assign(key, key + key_size_);
+  here.Count = 0;
+  here.Bytes = 0;
+  here.KeyTotal = 0;
 }
 
 void TSortedTreeBuild::ClosePage(std::size_t level) {
-  TPin<TPage> page = std::move(levels_[level].Page);
-  ++levels_[level].Closed;
-  const std::vector<std::uint8_t> first = levels_[level].FirstKey;
-  AddEntry(level + 1, first.data(), page->PageNumber(), page->GetKeyTotal());
+  TLevel& here = levels_[level];
+  TPin<TPage> page = std::move(here.Page);
+  page->TakeBuiltEntries(here.Body.data(), here.Count, here.Bytes);
+  ++here.Closed;
+  const std::vector<std::uint8_t> first = here.FirstKey;
+  AddEntry(level + 1, first.data(), page->PageNumber(), here.KeyTotal);
 }
 
 void TSortedTreeBuild::Finish() {
@@ -77,6 +102,7 @@ void TSortedTreeBuild::Finish() {
     TLevel& here = levels_[level];
     if (level + 1 == levels_.size() && here.Closed == 0) {
       here.Page->SetPageType(level == 0 ? ptRootLeaf : ptRootInternal);
+      here.Page->TakeBuiltEntries(here.Body.data(), here.Count, here.Bytes);
       file_.SetRootPageNumber(cursor_.GetActiveIndexNumber(), here.Page->PageNumber());
       here.Page.Reset();
       return;
