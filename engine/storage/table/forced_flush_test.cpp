@@ -109,54 +109,88 @@ class ForcedFlushTest : public testing::LedgerTableTest {
     return after;
   }
 
+  // The table opened on `disk` holds the ledger before the commit or after
+  // it, and verifies clean.
+  void ExpectWholeOrAbsent(const TDisk& disk, const TLedger& after, bool whole) {
+    WriteDisk(disk);
+    std::unique_ptr<TDataCursor> cursor;
+    ASSERT_NO_THROW(cursor = OpenCursor("ledger"));
+    const TLedger found = testing::ReadLedger(*cursor);
+    cursor.reset();
+    EXPECT_TRUE(found == ledger_ || found == after)
+        << "the table holds neither the state before the commit nor after it";
+    if (whole) {
+      EXPECT_EQ(found, after);
+    }
+    EXPECT_TRUE(VerifiesClean());
+  }
+
   // Replays `calls` (a commit from `before` to `after`) cut after each one,
-  // the disk holding the flushed or the written bytes.
+  // the disk holding: every write made (as after a killed program); what
+  // each file's last flush covered; or that and one of the writes made
+  // since a file's last flush, the disk having taken it before the others
+  // (a journal's header without its body, a table file's page without the
+  // rest).
   void ExpectEveryPowerCutLeavesItWholeOrAbsent(const TDisk& before, const TLedger& after,
                                                 const std::vector<TFileCall>& calls) {
-    for (const bool flushed_only : {true, false}) {
-      for (std::size_t cut = 0; cut <= calls.size(); ++cut) {
-        SCOPED_TRACE(std::string(flushed_only ? "flushed bytes" : "written bytes") + " after call " +
-                     std::to_string(cut));
-        // Each file's bytes as written, and as its last flush left them.
-        TDisk written = before;
-        TDisk durable = before;
-        bool folder_flushed = false;
-        for (std::size_t i = 0; i < cut; ++i) {
-          const TFileCall& call = calls[i];
-          if (call.Kind == TFileCall::TKind::FolderFlush) {
-            folder_flushed = true;
-            for (const char* extension : kExtensions) {
-              if (!durable[extension] && written[extension]) durable[extension] = std::string();
-            }
-            continue;
+    for (std::size_t cut = 0; cut <= calls.size(); ++cut) {
+      SCOPED_TRACE("after call " + std::to_string(cut));
+      // Each file's bytes as written, and as its last flush left them, and
+      // the calls made on each since its last flush.
+      TDisk written = before;
+      TDisk durable = before;
+      std::map<std::string, std::vector<std::size_t>> pending;
+      bool folder_flushed = false;
+      for (std::size_t i = 0; i < cut; ++i) {
+        const TFileCall& call = calls[i];
+        if (call.Kind == TFileCall::TKind::FolderFlush) {
+          folder_flushed = true;
+          for (const char* extension : kExtensions) {
+            if (!durable[extension] && written[extension]) durable[extension] = std::string();
           }
-          const std::string extension = ExtensionOf(call.Name);
-          std::optional<std::string>& bytes = written[extension];
-          if (!bytes) bytes = std::string();
-          if (call.Kind == TFileCall::TKind::Write) {
-            const auto end = static_cast<std::size_t>(call.Offset) + call.Bytes.size();
-            if (bytes->size() < end) bytes->resize(end);
-            bytes->replace(static_cast<std::size_t>(call.Offset), call.Bytes.size(), call.Bytes);
-          } else if (call.Kind == TFileCall::TKind::Size) {
-            bytes->resize(static_cast<std::size_t>(call.Offset));
-          } else if (before.at(extension) || folder_flushed) {
-            // A new file's bytes count only once its folder entry is there.
-            durable[extension] = bytes;
-          }
+          continue;
         }
-        WriteDisk(flushed_only ? durable : written);
-        std::unique_ptr<TDataCursor> cursor;
-        ASSERT_NO_THROW(cursor = OpenCursor("ledger"));
-        const TLedger found = testing::ReadLedger(*cursor);
-        cursor.reset();
-        EXPECT_TRUE(found == ledger_ || found == after)
-            << "the table holds neither the state before the commit nor after it";
-        if (cut == calls.size()) {
-          EXPECT_EQ(found, after);
+        const std::string extension = ExtensionOf(call.Name);
+        std::optional<std::string>& bytes = written[extension];
+        if (!bytes) bytes = std::string();
+        if (call.Kind == TFileCall::TKind::Write || call.Kind == TFileCall::TKind::Size) {
+          Replay(call, *bytes);
+          pending[extension].push_back(i);
+        } else if (before.at(extension) || folder_flushed) {
+          // A new file's bytes count only once its folder entry is there.
+          durable[extension] = bytes;
+          pending[extension].clear();
         }
-        EXPECT_TRUE(VerifiesClean());
+      }
+      {
+        SCOPED_TRACE("written bytes");
+        ExpectWholeOrAbsent(written, after, cut == calls.size());
+      }
+      {
+        SCOPED_TRACE("flushed bytes");
+        ExpectWholeOrAbsent(durable, after, cut == calls.size());
+      }
+      for (const auto& [extension, indexes] : pending) {
+        if (!durable.at(extension)) continue;
+        for (const std::size_t i : indexes) {
+          SCOPED_TRACE("flushed bytes and call " + std::to_string(i) + " on " + extension);
+          TDisk disk = durable;
+          Replay(calls[i], *disk[extension]);
+          ExpectWholeOrAbsent(disk, after, false);
+        }
       }
     }
+  }
+
+  // A recorded write or change of size made on `bytes`.
+  static void Replay(const TFileCall& call, std::string& bytes) {
+    if (call.Kind == TFileCall::TKind::Size) {
+      bytes.resize(static_cast<std::size_t>(call.Offset));
+      return;
+    }
+    const auto end = static_cast<std::size_t>(call.Offset) + call.Bytes.size();
+    if (bytes.size() < end) bytes.resize(end);
+    bytes.replace(static_cast<std::size_t>(call.Offset), call.Bytes.size(), call.Bytes);
   }
 
   testing::TFileFaults faults_;
@@ -213,11 +247,11 @@ TEST_F(ForcedFlushTest, TheDatabaseOrTheSessionForcesTheFlushesOfACommit) {
 }
 
 // Each flush of a commit is a wait for the disk, and each one the protocol
-// has is needed against a power cut: the journal's body before its header
-// takes it in, the header before any byte is written in place, every table
-// file the commit wrote (and only those) before the journal is emptied, and
-// the emptied journal before the commit returns. The folder is forced only
-// for a journal just made; a commit that writes nothing forces nothing.
+// has is needed against a power cut: the journal, its body and header in
+// one, before any byte is written in place, every table file the commit
+// wrote (and only those) before the journal is emptied, and the emptied
+// journal before the commit returns. The folder is forced only for a
+// journal just made; a commit that writes nothing forces nothing.
 TEST_F(ForcedFlushTest, ACommitForcesOnlyWhatThePowerCutProtocolNeedsInItsOrder) {
   enum class TChange { Plan, AppendWithoutMemo, Nothing };
   struct TCase {
@@ -278,7 +312,7 @@ TEST_F(ForcedFlushTest, ACommitForcesOnlyWhatThePowerCutProtocolNeedsInItsOrder)
     }
     std::vector<std::string> expected;
     if (c.Change != TChange::Nothing) {
-      expected = {".JNL", ".JNL"};
+      expected = {".JNL"};
       for (const char* extension : {".DAT", ".IDX", ".BLB"}) {
         if (std::find(written.begin(), written.end(), extension) != written.end()) {
           expected.push_back(extension);
@@ -333,8 +367,9 @@ TEST_F(ForcedFlushTest, AFailedFlushOfACommitLeavesTheTableAsBeforeIt) {
 
 // The power goes after any call of the commit: the disk holds what each
 // file's last flush covered (a file made since, only once its folder was
-// flushed), or, as after a killed program, every write made. The next open
-// finds the table as before the commit or with all of it.
+// flushed), that and any one write made since, or, as after a killed
+// program, every write made. The next open finds the table as before the
+// commit or with all of it.
 TEST_F(ForcedFlushTest, APowerCutAnywhereInACommitLeavesItWholeOrAbsent) {
   struct TCase {
     const char* Name;
