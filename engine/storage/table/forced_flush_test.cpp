@@ -127,10 +127,10 @@ class ForcedFlushTest : public testing::LedgerTableTest {
 
   // Replays `calls` (a commit from `before` to `after`) cut after each one,
   // the disk holding: every write made (as after a killed program); what
-  // each file's last flush covered; or that and one of the writes made
-  // since a file's last flush, the disk having taken it before the others
-  // (a journal's header without its body, a table file's page without the
-  // rest).
+  // each file's last flush covered; or, for a file, that and one of the
+  // writes made since its last flush (a journal's header without its body,
+  // a table file's page without the rest), the other files holding what
+  // their flushes covered or every write made.
   void ExpectEveryPowerCutLeavesItWholeOrAbsent(const TDisk& before, const TLedger& after,
                                                 const std::vector<TFileCall>& calls) {
     for (std::size_t cut = 0; cut <= calls.size(); ++cut) {
@@ -177,6 +177,10 @@ class ForcedFlushTest : public testing::LedgerTableTest {
           TDisk disk = durable;
           Replay(calls[i], *disk[extension]);
           ExpectWholeOrAbsent(disk, after, false);
+          // The other files' writes taken first, all of them.
+          TDisk others = written;
+          others[extension] = disk[extension];
+          ExpectWholeOrAbsent(others, after, false);
         }
       }
     }
@@ -404,6 +408,63 @@ TEST_F(ForcedFlushTest, APowerCutAnywhereInACommitLeavesItWholeOrAbsent) {
     ASSERT_FALSE(calls.empty());
     ExpectEveryPowerCutLeavesItWholeOrAbsent(before, after, calls);
   }
+}
+
+// A change larger than its caches (a table open exclusively, written at its
+// close) writes part of it in place before its end. The journal's first
+// part goes to the disk in one flush with its header, before that part is
+// written in place; each later part's body before the header that takes it
+// in, since parts are in place already. The power goes after any call from
+// the open on: the table is as before the change or with all of it.
+TEST_F(ForcedFlushTest, APowerCutAnywhereInAChangeWrittenInPartsLeavesItWholeOrAbsent) {
+  // Four records, two index pages a slot, four BLOB blocks.
+  Session().SetBufferLimits(512, 4, 16384, 256, 4);
+  const TDisk before = ReadDisk();
+  TLedger after = ledger_;
+  std::int32_t code = next_code_;
+  std::vector<testing::TLedgerOp> ops;
+  for (std::uint64_t t = 100; t < 103; ++t) {
+    const std::vector<testing::TLedgerOp> more = testing::LedgerPlan(t, after, code);
+    testing::ApplyLedgerPlan(more, after);
+    ops.insert(ops.end(), more.begin(), more.end());
+  }
+  Directory().SetForceBufferFlush(true);
+  {
+    auto cursor = OpenCursor("ledger", true);
+    faults_.Clear();
+    faults_.RecordCalls(true);
+    testing::RunLedgerOps(*cursor, ops);
+    cursor->Close();
+    faults_.RecordCalls(false);
+  }
+  Directory().SetForceBufferFlush(false);
+  const std::vector<TFileCall> calls = faults_.RecordedCalls();
+  // Each part's header (a write at 0 after its body): its format, and
+  // whether the journal was flushed between its body and it.
+  int journal_flushes = 0;
+  int parts = 0;
+  bool flushed_since_write = false;
+  bool body_written = false;
+  for (const TFileCall& call : calls) {
+    if (ExtensionOf(call.Name) != ".JNL") continue;
+    if (call.Kind == TFileCall::TKind::Flush) {
+      ++journal_flushes;
+      flushed_since_write = true;
+    } else if (call.Kind == TFileCall::TKind::Write) {
+      const bool header = call.Offset == 0;
+      if (header && body_written) {
+        ++parts;
+        EXPECT_EQ(call.Bytes.substr(0, 8), parts == 1 ? "KURAJNL3" : "KURAJNL2") << "part " << parts;
+        EXPECT_EQ(flushed_since_write, parts > 1) << "part " << parts;
+      }
+      body_written = !header;
+      flushed_since_write = false;
+    }
+  }
+  ASSERT_GE(parts, 2) << "the caches held the whole change";
+  // One for the first part, two for each later one, and the emptied header.
+  EXPECT_EQ(journal_flushes, 1 + 2 * (parts - 1) + 1);
+  ExpectEveryPowerCutLeavesItWholeOrAbsent(before, after, calls);
 }
 
 }  // namespace
