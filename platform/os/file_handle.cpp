@@ -656,9 +656,14 @@ FileHandle CreateFile(std::string_view name) {
   if (fd < 0) return kInvalidFileHandle;
   {
     ShareGate gate(fd);
-    // Empty the file only once no other handle can object.
-    if (!AcquireShare(fd, true, kAccessRead | kAccessWrite, kShareNone) ||
-        ftruncate(fd, 0) != 0) {
+    // Empty the file only once no other handle can object, and only when it
+    // holds bytes: ext4 takes a cut to nothing as a file being replaced, and
+    // gives it disk blocks as soon as it is closed (a query's result table is
+    // closed and opened again while it is filled), so that deleting it later
+    // frees blocks, which with the `discard` mount option waits for the disk.
+    struct stat st;
+    if (!AcquireShare(fd, true, kAccessRead | kAccessWrite, kShareNone) || fstat(fd, &st) != 0 ||
+        (st.st_size != 0 && ftruncate(fd, 0) != 0)) {
       CloseKeepingErrno(fd);
       return kInvalidFileHandle;
     }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -147,6 +148,45 @@ TEST_F(FileHandleTest, PositionedReadsSeeEveryWriterAtOnce) {
     EXPECT_EQ(bytes.substr(static_cast<std::size_t>(half - 2), 12), "aabbbbaaaaaa");
     EXPECT_EQ(bytes.substr(static_cast<std::size_t>(size - 2), 8), std::string("aacccc\0\0", 8));
     std::filesystem::remove(path);
+  }
+}
+
+// A file made anew starts empty, whatever was at its name (an empty file
+// is left uncut); one another handle holds without sharing is refused and
+// keeps its bytes.
+TEST_F(FileHandleTest, AFileMadeAnewStartsEmptyUnlessAnotherHandleHoldsIt) {
+  struct TCase {
+    const char* Name;
+    std::optional<std::size_t> Before;  // the bytes already there, if any
+    bool Held;
+  };
+  const TCase cases[] = {
+      {"no file there", std::nullopt, false},
+      {"an empty file there", 0, false},
+      {"a file with bytes there", kSmallestMappedFile + 10, false},
+      {"a file held without sharing", 10, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = File("made.dat");
+    std::filesystem::remove(path);
+    if (c.Before) MakeFile("made.dat", *c.Before, 'x');
+    const FileHandle holder =
+        c.Held ? OpenFile(path, kAccessRead | kAccessWrite, kShareNone, false) : kInvalidFileHandle;
+    const FileHandle made = CreateFile(path);
+    if (c.Held) {
+      EXPECT_EQ(made, kInvalidFileHandle);
+      EXPECT_EQ(ReadText(holder, 0, 20), std::string(*c.Before, 'x'));
+      EXPECT_TRUE(CloseFile(holder));
+      continue;
+    }
+    ASSERT_NE(made, kInvalidFileHandle);
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    ASSERT_EQ(WriteFileAt(made, 0, "made", 4), 4);
+    EXPECT_EQ(ReadText(made, 0, 10), "made");
+    EXPECT_TRUE(CloseFile(made));
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "made");
   }
 }
 

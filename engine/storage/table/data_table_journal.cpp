@@ -201,6 +201,7 @@ void TDataTable::ReportJournalSetAside(TJournalFound found) const {
   switch (found) {
     case TJournalFound::Nothing:
     case TJournalFound::RolledBack:
+    case TJournalFound::Torn:
       return;
     case TJournalFound::Damaged:
       why = "The rollback journal failed its check and was kept aside: the table may be "

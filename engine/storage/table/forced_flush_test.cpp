@@ -109,54 +109,92 @@ class ForcedFlushTest : public testing::LedgerTableTest {
     return after;
   }
 
+  // The table opened on `disk` holds the ledger before the commit or after
+  // it, and verifies clean.
+  void ExpectWholeOrAbsent(const TDisk& disk, const TLedger& after, bool whole) {
+    WriteDisk(disk);
+    std::unique_ptr<TDataCursor> cursor;
+    ASSERT_NO_THROW(cursor = OpenCursor("ledger"));
+    const TLedger found = testing::ReadLedger(*cursor);
+    cursor.reset();
+    EXPECT_TRUE(found == ledger_ || found == after)
+        << "the table holds neither the state before the commit nor after it";
+    if (whole) {
+      EXPECT_EQ(found, after);
+    }
+    EXPECT_TRUE(VerifiesClean());
+  }
+
   // Replays `calls` (a commit from `before` to `after`) cut after each one,
-  // the disk holding the flushed or the written bytes.
+  // the disk holding: every write made (as after a killed program); what
+  // each file's last flush covered; or, for a file, that and one of the
+  // writes made since its last flush (a journal's header without its body,
+  // a table file's page without the rest), the other files holding what
+  // their flushes covered or every write made.
   void ExpectEveryPowerCutLeavesItWholeOrAbsent(const TDisk& before, const TLedger& after,
                                                 const std::vector<TFileCall>& calls) {
-    for (const bool flushed_only : {true, false}) {
-      for (std::size_t cut = 0; cut <= calls.size(); ++cut) {
-        SCOPED_TRACE(std::string(flushed_only ? "flushed bytes" : "written bytes") + " after call " +
-                     std::to_string(cut));
-        // Each file's bytes as written, and as its last flush left them.
-        TDisk written = before;
-        TDisk durable = before;
-        bool folder_flushed = false;
-        for (std::size_t i = 0; i < cut; ++i) {
-          const TFileCall& call = calls[i];
-          if (call.Kind == TFileCall::TKind::FolderFlush) {
-            folder_flushed = true;
-            for (const char* extension : kExtensions) {
-              if (!durable[extension] && written[extension]) durable[extension] = std::string();
-            }
-            continue;
+    for (std::size_t cut = 0; cut <= calls.size(); ++cut) {
+      SCOPED_TRACE("after call " + std::to_string(cut));
+      // Each file's bytes as written, and as its last flush left them, and
+      // the calls made on each since its last flush.
+      TDisk written = before;
+      TDisk durable = before;
+      std::map<std::string, std::vector<std::size_t>> pending;
+      bool folder_flushed = false;
+      for (std::size_t i = 0; i < cut; ++i) {
+        const TFileCall& call = calls[i];
+        if (call.Kind == TFileCall::TKind::FolderFlush) {
+          folder_flushed = true;
+          for (const char* extension : kExtensions) {
+            if (!durable[extension] && written[extension]) durable[extension] = std::string();
           }
-          const std::string extension = ExtensionOf(call.Name);
-          std::optional<std::string>& bytes = written[extension];
-          if (!bytes) bytes = std::string();
-          if (call.Kind == TFileCall::TKind::Write) {
-            const auto end = static_cast<std::size_t>(call.Offset) + call.Bytes.size();
-            if (bytes->size() < end) bytes->resize(end);
-            bytes->replace(static_cast<std::size_t>(call.Offset), call.Bytes.size(), call.Bytes);
-          } else if (call.Kind == TFileCall::TKind::Size) {
-            bytes->resize(static_cast<std::size_t>(call.Offset));
-          } else if (before.at(extension) || folder_flushed) {
-            // A new file's bytes count only once its folder entry is there.
-            durable[extension] = bytes;
-          }
+          continue;
         }
-        WriteDisk(flushed_only ? durable : written);
-        std::unique_ptr<TDataCursor> cursor;
-        ASSERT_NO_THROW(cursor = OpenCursor("ledger"));
-        const TLedger found = testing::ReadLedger(*cursor);
-        cursor.reset();
-        EXPECT_TRUE(found == ledger_ || found == after)
-            << "the table holds neither the state before the commit nor after it";
-        if (cut == calls.size()) {
-          EXPECT_EQ(found, after);
+        const std::string extension = ExtensionOf(call.Name);
+        std::optional<std::string>& bytes = written[extension];
+        if (!bytes) bytes = std::string();
+        if (call.Kind == TFileCall::TKind::Write || call.Kind == TFileCall::TKind::Size) {
+          Replay(call, *bytes);
+          pending[extension].push_back(i);
+        } else if (before.at(extension) || folder_flushed) {
+          // A new file's bytes count only once its folder entry is there.
+          durable[extension] = bytes;
+          pending[extension].clear();
         }
-        EXPECT_TRUE(VerifiesClean());
+      }
+      {
+        SCOPED_TRACE("written bytes");
+        ExpectWholeOrAbsent(written, after, cut == calls.size());
+      }
+      {
+        SCOPED_TRACE("flushed bytes");
+        ExpectWholeOrAbsent(durable, after, cut == calls.size());
+      }
+      for (const auto& [extension, indexes] : pending) {
+        if (!durable.at(extension)) continue;
+        for (const std::size_t i : indexes) {
+          SCOPED_TRACE("flushed bytes and call " + std::to_string(i) + " on " + extension);
+          TDisk disk = durable;
+          Replay(calls[i], *disk[extension]);
+          ExpectWholeOrAbsent(disk, after, false);
+          // The other files' writes taken first, all of them.
+          TDisk others = written;
+          others[extension] = disk[extension];
+          ExpectWholeOrAbsent(others, after, false);
+        }
       }
     }
+  }
+
+  // A recorded write or change of size made on `bytes`.
+  static void Replay(const TFileCall& call, std::string& bytes) {
+    if (call.Kind == TFileCall::TKind::Size) {
+      bytes.resize(static_cast<std::size_t>(call.Offset));
+      return;
+    }
+    const auto end = static_cast<std::size_t>(call.Offset) + call.Bytes.size();
+    if (bytes.size() < end) bytes.resize(end);
+    bytes.replace(static_cast<std::size_t>(call.Offset), call.Bytes.size(), call.Bytes);
   }
 
   testing::TFileFaults faults_;
@@ -213,11 +251,11 @@ TEST_F(ForcedFlushTest, TheDatabaseOrTheSessionForcesTheFlushesOfACommit) {
 }
 
 // Each flush of a commit is a wait for the disk, and each one the protocol
-// has is needed against a power cut: the journal's body before its header
-// takes it in, the header before any byte is written in place, every table
-// file the commit wrote (and only those) before the journal is emptied, and
-// the emptied journal before the commit returns. The folder is forced only
-// for a journal just made; a commit that writes nothing forces nothing.
+// has is needed against a power cut: the journal, its body and header in
+// one, before any byte is written in place, every table file the commit
+// wrote (and only those) before the journal is emptied, and the emptied
+// journal before the commit returns. The folder is forced only for a
+// journal just made; a commit that writes nothing forces nothing.
 TEST_F(ForcedFlushTest, ACommitForcesOnlyWhatThePowerCutProtocolNeedsInItsOrder) {
   enum class TChange { Plan, AppendWithoutMemo, Nothing };
   struct TCase {
@@ -278,7 +316,7 @@ TEST_F(ForcedFlushTest, ACommitForcesOnlyWhatThePowerCutProtocolNeedsInItsOrder)
     }
     std::vector<std::string> expected;
     if (c.Change != TChange::Nothing) {
-      expected = {".JNL", ".JNL"};
+      expected = {".JNL"};
       for (const char* extension : {".DAT", ".IDX", ".BLB"}) {
         if (std::find(written.begin(), written.end(), extension) != written.end()) {
           expected.push_back(extension);
@@ -333,8 +371,9 @@ TEST_F(ForcedFlushTest, AFailedFlushOfACommitLeavesTheTableAsBeforeIt) {
 
 // The power goes after any call of the commit: the disk holds what each
 // file's last flush covered (a file made since, only once its folder was
-// flushed), or, as after a killed program, every write made. The next open
-// finds the table as before the commit or with all of it.
+// flushed), that and any one write made since, or, as after a killed
+// program, every write made. The next open finds the table as before the
+// commit or with all of it.
 TEST_F(ForcedFlushTest, APowerCutAnywhereInACommitLeavesItWholeOrAbsent) {
   struct TCase {
     const char* Name;
@@ -369,6 +408,63 @@ TEST_F(ForcedFlushTest, APowerCutAnywhereInACommitLeavesItWholeOrAbsent) {
     ASSERT_FALSE(calls.empty());
     ExpectEveryPowerCutLeavesItWholeOrAbsent(before, after, calls);
   }
+}
+
+// A change larger than its caches (a table open exclusively, written at its
+// close) writes part of it in place before its end. The journal's first
+// part goes to the disk in one flush with its header, before that part is
+// written in place; each later part's body before the header that takes it
+// in, since parts are in place already. The power goes after any call from
+// the open on: the table is as before the change or with all of it.
+TEST_F(ForcedFlushTest, APowerCutAnywhereInAChangeWrittenInPartsLeavesItWholeOrAbsent) {
+  // Four records, two index pages a slot, four BLOB blocks.
+  Session().SetBufferLimits(512, 4, 16384, 256, 4);
+  const TDisk before = ReadDisk();
+  TLedger after = ledger_;
+  std::int32_t code = next_code_;
+  std::vector<testing::TLedgerOp> ops;
+  for (std::uint64_t t = 100; t < 103; ++t) {
+    const std::vector<testing::TLedgerOp> more = testing::LedgerPlan(t, after, code);
+    testing::ApplyLedgerPlan(more, after);
+    ops.insert(ops.end(), more.begin(), more.end());
+  }
+  Directory().SetForceBufferFlush(true);
+  {
+    auto cursor = OpenCursor("ledger", true);
+    faults_.Clear();
+    faults_.RecordCalls(true);
+    testing::RunLedgerOps(*cursor, ops);
+    cursor->Close();
+    faults_.RecordCalls(false);
+  }
+  Directory().SetForceBufferFlush(false);
+  const std::vector<TFileCall> calls = faults_.RecordedCalls();
+  // Each part's header (a write at 0 after its body): its format, and
+  // whether the journal was flushed between its body and it.
+  int journal_flushes = 0;
+  int parts = 0;
+  bool flushed_since_write = false;
+  bool body_written = false;
+  for (const TFileCall& call : calls) {
+    if (ExtensionOf(call.Name) != ".JNL") continue;
+    if (call.Kind == TFileCall::TKind::Flush) {
+      ++journal_flushes;
+      flushed_since_write = true;
+    } else if (call.Kind == TFileCall::TKind::Write) {
+      const bool header = call.Offset == 0;
+      if (header && body_written) {
+        ++parts;
+        EXPECT_EQ(call.Bytes.substr(0, 8), parts == 1 ? "KURAJNL3" : "KURAJNL2") << "part " << parts;
+        EXPECT_EQ(flushed_since_write, parts > 1) << "part " << parts;
+      }
+      body_written = !header;
+      flushed_since_write = false;
+    }
+  }
+  ASSERT_GE(parts, 2) << "the caches held the whole change";
+  // One for the first part, two for each later one, and the emptied header.
+  EXPECT_EQ(journal_flushes, 1 + 2 * (parts - 1) + 1);
+  ExpectEveryPowerCutLeavesItWholeOrAbsent(before, after, calls);
 }
 
 }  // namespace

@@ -69,22 +69,26 @@ class JournalFoundTest : public testing::LedgerTableTest {
     for (std::uint64_t t = first; t <= last; ++t) CommitLedger(*cursor, t, ledger, next_code);
   }
 
-  // A program commits transaction t on `table` and is killed before the
-  // commit's last write, which blanks the journal: every change is written
-  // in place and the journal is left in use. The journal's bytes.
+  // A program commits transaction t on `table` (with forced flushes when
+  // `forced`) and is killed before the commit's last write, which blanks
+  // the journal: every change is written in place and the journal is left
+  // in use. The journal's bytes.
   TBytes KillBeforeTheJournalIsBlanked(const std::string& table, std::uint64_t t,
-                                       const TLedger& ledger, std::int32_t next_code) {
+                                       const TLedger& ledger, std::int32_t next_code,
+                                       bool forced = false) {
     const std::array<TBytes, 3> before = Files(table);
     std::int32_t code = next_code;
     const std::vector<TLedgerOp> ops = LedgerPlan(t, ledger, code);
     int writes = 0;
     {
       auto cursor = OpenCursor(table);
+      Directory().SetForceBufferFlush(forced);
       Directory().StartTransaction();
       RunLedgerOps(*cursor, ops);
       faults_.Clear();
       Directory().Commit();
       writes = faults_.Writes();
+      Directory().SetForceBufferFlush(false);
     }
     PutFiles(table, before);
     const int result = platform::testing::RunInChildProcess([&] {
@@ -93,6 +97,7 @@ class JournalFoundTest : public testing::LedgerTableTest {
       SetDefaultFileList(&own);
       TDataSession session(false);
       TDataDirectory* directory = session.OpenDataDirectory("kill", Folder());
+      directory->SetForceBufferFlush(forced);
       TDataCursor cursor(directory);
       cursor.SetTableName(table);
       cursor.Open();
@@ -262,6 +267,55 @@ TEST_F(JournalFoundTest, AJournalMadeForOtherFilesIsKeptAsideAndTheFilesLeftAlon
     WriteFile(Path("ledger", ".JNL"), journal);
     ExpectKeptAside(c.Code, journal, c.Why);
     EXPECT_EQ(ReadLedger(*OpenCursor("ledger")), ledger);
+  }
+}
+
+// A journal left in use by a forced commit: its header went to the disk
+// together with its body, before any byte of the change was written in
+// place. Whole, it rolls back like the journal of a commit without forced
+// flushes, whose body went before its header. Not whole, the power went
+// before the journal reached the disk, so that the table was not yet
+// touched: it is dropped, without a word, and the table is as before the
+// commit.
+TEST_F(JournalFoundTest, AJournalForcedWithItsBodyRollsBackWholeAndIsDroppedTorn) {
+  struct TCase {
+    const char* Name;
+    bool Forced;
+    // Whole: the change is in place; else the files are put back as before
+    // it (nothing of it was written in place) and the journal damaged.
+    std::function<void(TBytes&)> Damage;
+  };
+  const TCase cases[] = {
+      {"without forced flushes", false, nullptr},
+      {"forced", true, nullptr},
+      {"forced, its body left from an earlier change",
+       true, [](TBytes& journal) { journal[40] ^= 0x40; }},
+      {"forced, its body cut short", true, [](TBytes& journal) { journal.resize(30); }},
+      {"forced, its header alone on the disk", true, [](TBytes& journal) { journal.resize(24); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (std::filesystem::exists(Path("ledger", ".DAT"))) Directory().DeleteTable("ledger", false);
+    std::filesystem::remove(Path("ledger", ".JNL.BAD"));
+    MakeLedger();
+    TLedger ledger;
+    std::int32_t next_code = 1;
+    Commit("ledger", 1, 3, ledger, next_code);
+    const std::array<TBytes, 3> before = Files("ledger");
+    TBytes journal = KillBeforeTheJournalIsBlanked("ledger", 4, ledger, next_code, c.Forced);
+    ASSERT_GT(journal.size(), 60u);
+    EXPECT_EQ(std::string(journal.begin(), journal.begin() + 8), c.Forced ? "KURAJNL3" : "KURAJNL2");
+    if (c.Damage) {
+      PutFiles("ledger", before);
+      c.Damage(journal);
+      WriteFile(Path("ledger", ".JNL"), journal);
+    } else {
+      EXPECT_FALSE(Files("ledger") == before) << "the change is not in place";
+    }
+    EXPECT_EQ(ReadLedger(*OpenCursor("ledger")), ledger);
+    EXPECT_TRUE(Files("ledger") == before) << "the files are not as before the commit";
+    EXPECT_FALSE(std::filesystem::exists(Path("ledger", ".JNL.BAD")));
+    EXPECT_TRUE(VerifiesClean());
   }
 }
 

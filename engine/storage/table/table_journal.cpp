@@ -22,7 +22,13 @@ namespace kura {
 
 namespace {
 
+// A header whose body was written (with forced flushes, forced to the disk)
+// before it.
 constexpr char kJournalMagic[8] = {'K', 'U', 'R', 'A', 'J', 'N', 'L', '2'};
+// A header forced to the disk together with its body, before any byte of
+// the change is written in place: a body that fails its check was cut by a
+// power cut, and the files are as the change found them.
+constexpr char kOneFlushJournalMagic[8] = {'K', 'U', 'R', 'A', 'J', 'N', 'L', '3'};
 // The earlier format, whose journals name no files.
 constexpr char kOlderJournalMagic[8] = {'K', 'U', 'R', 'A', 'J', 'N', 'L', '1'};
 constexpr std::size_t kJournalHeaderSize = 24;
@@ -842,15 +848,20 @@ void TTableJournal::WriteJournal(std::vector<std::uint8_t>& image, bool os_flush
   }
   const std::uint8_t* body = image.data() + kJournalHeaderSize;
   const std::size_t body_size = image.size() - kJournalHeaderSize;
+  // A change's first part goes to the disk with its header in one flush:
+  // nothing of the change is in place yet, so a header that reached the
+  // disk without its whole body rolls back nothing. A later part follows
+  // parts written in place already: its body reaches the disk first, so
+  // that a header in use always has its whole body behind it there.
+  const bool one_flush = os_flush && journal_body_ == 0;
   // The body first: until the header takes it in, a roll-back reads the
-  // journal as it was (blank for a change's first part), so that a header
-  // in use always has its whole body behind it.
+  // journal as it was (blank for a change's first part).
   const std::uint32_t crc = JournalChecksum(body, body_size, journal_crc_);
   WriteJournalBytes(static_cast<std::int64_t>(kJournalHeaderSize + journal_body_), body,
                     body_size);
-  if (os_flush) journal_file_.Flush();
+  if (os_flush && !one_flush) journal_file_.Flush();
   std::uint8_t* header = image.data();
-  std::memcpy(header, kJournalMagic, sizeof kJournalMagic);
+  std::memcpy(header, one_flush ? kOneFlushJournalMagic : kJournalMagic, sizeof kJournalMagic);
   PutU64(header + 8, journal_body_ + body_size);
   PutU32(header + 16, crc);
   PutU32(header + 20, FilesStamp());
@@ -1077,7 +1088,10 @@ TJournalFound TTableJournal::RollBack(TFileHandler& data, TFileHandler& index,
   const TJournalFound found = ReplayJournalFile(data, index, blob);
   // Kept whole before the journal is emptied: a failure leaves it in use,
   // for the next lock to find again.
-  if (found != TJournalFound::Nothing && found != TJournalFound::RolledBack) SetAside();
+  if (found != TJournalFound::Nothing && found != TJournalFound::RolledBack &&
+      found != TJournalFound::Torn) {
+    SetAside();
+  }
   EmptyJournal(true);
   left_in_use_ = false;
   return found;
@@ -1111,21 +1125,28 @@ TJournalFound TTableJournal::ReplayJournalFile(TFileHandler& data, TFileHandler&
   if (std::memcmp(header, kOlderJournalMagic, sizeof kOlderJournalMagic) == 0) {
     return TJournalFound::Older;
   }
+  const bool one_flush =
+      std::memcmp(header, kOneFlushJournalMagic, sizeof kOneFlushJournalMagic) == 0;
+  if (!one_flush && std::memcmp(header, kJournalMagic, sizeof kJournalMagic) != 0) {
+    return TJournalFound::Damaged;
+  }
+  // A body that is not whole: cut by a power cut before the change began
+  // to be written in place (one flush for both), or else damaged since.
+  const TJournalFound not_whole = one_flush ? TJournalFound::Torn : TJournalFound::Damaged;
   // Only the body the header gives: what lies past it is left from an
   // earlier change.
   const std::uint64_t body = GetU64(header + 8);
   if (size < static_cast<std::int64_t>(kJournalHeaderSize) ||
-      std::memcmp(header, kJournalMagic, sizeof kJournalMagic) != 0 ||
       body > static_cast<std::uint64_t>(size) - kJournalHeaderSize) {
-    return TJournalFound::Damaged;
+    return not_whole;
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(body));
   if (!ReadUnstaged(journal_file_, kJournalHeaderSize, bytes.data(), std::ssize(bytes))) {
     RaiseEngineError(KURA_READERR, {.table = journal_file_.FileName});
   }
-  if (GetU32(header + 16) != JournalChecksum(bytes.data(), bytes.size())) {
-    return TJournalFound::Damaged;
-  }
+  // The check covers every byte of the body: a page left from an earlier
+  // change passes only if it holds what this header's body holds there.
+  if (GetU32(header + 16) != JournalChecksum(bytes.data(), bytes.size())) return not_whole;
   // The whole body is read and checked before anything is written: a
   // journal found wrong half-way would leave the files half put back.
   std::array<std::int64_t, 3> old_sizes{-1, -1, -1};

@@ -15,16 +15,20 @@
 // files before it is emptied, so a power loss is covered as well as a killed
 // process.
 //
-// A forced commit so waits for the disk four times in turn, plus once per
-// table file it wrote, each needed: the body, for a header on the disk
-// always to have its whole body behind it (one wait for both could leave the
-// header without its body, which reads as a damaged journal and not as a
-// change never begun); the header, before any byte is written in place;
-// the table files, each forced on its own (only those written), after all
-// their writes and before the journal is emptied; and the emptied header,
-// before the commit returns, else a power cut would roll a committed change
-// back. Forcing the files side by side gains nothing: the disk takes the
-// forces one after the other.
+// A forced commit so waits for the disk twice, plus once per table file it
+// wrote, each needed: the journal, its body and header together, before any
+// byte is written in place; the table files, each forced on its own (only
+// those written), after all their writes and before the journal is
+// emptied; and the emptied header, before the commit returns, else a power
+// cut would roll a committed change back. Forcing the files side by side
+// gains nothing: the disk takes the forces one after the other. The one
+// wait for the journal's body and header may leave the header on the disk
+// without its whole body; such a header ("KURAJNL3") marks a change's first
+// part, of which nothing was yet written in place, so a body that fails its
+// check was cut by a power cut and is dropped with the files left as they
+// are. A spill's later parts follow parts written in place: their body is
+// forced before the header that takes it in ("KURAJNL2"), so that there a
+// header in use always has its whole body behind it.
 //
 // A cache that has to make room part-way through a change writes out before
 // the change's end: Spill writes what was gathered so far the same way but
@@ -55,9 +59,9 @@
 // is made and removed only under the table's writer regions, so that no
 // program removes one that another program's change is about to use.
 //
-// Journal file: a header of 24 bytes ("KURAJNL2", the body's length as a
-// 64-bit number, the body's CRC-32, and the stamp of the files it was made
-// against), then per file a record of its kind (0 data, 1 index, 2 BLOB),
+// Journal file: a header of 24 bytes ("KURAJNL2" or "KURAJNL3", the body's
+// length as a 64-bit number, the body's CRC-32, and the stamp of the files
+// it was made against), then per file a record of its kind (0 data, 1 index, 2 BLOB),
 // its size before the write (64 bits) and its count of ranges (32 bits),
 // each range its offset (64 bits), its length (32 bits) and its bytes;
 // numbers little-endian. The stamp is the CRC-32, over the kinds that have
@@ -75,14 +79,17 @@
 // nor onto another table.
 //
 // The body is written before the header that takes it in (with forced
-// flushes, on the disk before it), and a spill appends more file records
-// (each with the size before the change) before writing the header again:
-// bytes past the length the header gives were cut while they were written,
-// before anything of theirs was written in place, or are left from an
-// earlier change, and are ignored. So a header in use always had its whole
-// body behind it: a journal whose header is in use but whose body fails
-// its check, or is cut, was damaged after its change may have begun to be
-// written in place. It is never rolled back nor dropped: it is kept aside
+// flushes, a later part's body on the disk before it), and a spill appends
+// more file records (each with the size before the change) before writing
+// the header again: bytes past the length the header gives were cut while
+// they were written, before anything of theirs was written in place, or
+// are left from an earlier change, and are ignored. So a "KURAJNL2" header
+// in use always had its whole body behind it: a journal whose header is in
+// use but whose body fails its check, or is cut, was damaged after its
+// change may have begun to be written in place. (A "KURAJNL3" one was cut
+// by a power cut before its change began, or damaged since: the two
+// cannot be told apart, and it is dropped, the files left as they are.)
+// It is never rolled back nor dropped: it is kept aside
 // ("<table>.JNL.BAD", or ".JNL.BAD.1" and on when that is taken), as is
 // one made for other files, and one of the earlier format ("KURAJNL1",
 // which names no files), and the table's open reports it.
@@ -104,6 +111,7 @@ namespace kura {
 enum class TJournalFound {
   Nothing,     // no journal, or a blank one
   RolledBack,  // put back onto the files
+  Torn,        // cut by a power cut before its change began: dropped
   Damaged,     // fails its check: kept aside, the files may be half-written
   Foreign,     // made for other files: kept aside, the files left alone
   Older,       // of the earlier format, which names no files: kept aside
