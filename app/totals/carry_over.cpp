@@ -228,14 +228,13 @@ void TCarryJournalSums::FillWorkJournal(TDM& dm, int dept) const {
   const std::array<TField*, 2> amounts{work.FieldByName("Lkingaku"), work.FieldByName("Rkingaku")};
   // Filled in bulk, the work journal takes no transaction; else its lines
   // are committed in batches.
-  std::optional<TBatchedWrites> batch;
-  if (!refilled.FillInBulk()) batch.emplace(*dm.KuraDatabase2);
+  TRefillRows rows(refilled, *dm.KuraDatabase2);
   int lines = 0;
   for (const TSideSums& sums : sums_) {
     const std::optional<TCurrency>& sum = sums.by_dept[dept];
     if (!sum) continue;
-    if (batch) batch->Step();
-    work.Append();
+    rows.Step();
+    rows.NewRow();
     sno->SetAsInteger(++lines);
     sub_no->SetAsInteger(1);
     hizuke->SetAsDateTime(std::floor(closing_));
@@ -243,10 +242,9 @@ void TCarryJournalSums::FillWorkJournal(TDM& dm, int dept) const {
     subs[sums.side]->SetAsString(Cp932String(sums.sub));
     amounts[sums.side]->SetAsCurrency(*sum);
     flgt->SetAsInteger(dept);
-    work.Post();
+    rows.Post();
   }
-  refilled.Finish();
-  if (batch) batch->Finish();
+  rows.Finish();
 }
 
 void CarryDepartment(TDM& dm, TCalc1& calc, const TCarryJournalSums& sums, int dept) {
@@ -441,25 +439,24 @@ void WriteNewJournal(kura::TKuraDatabase& database, platform::TDateTime closing,
     const bool bulk = how == TNewJournalWrite::InBulk && fresh.BeginBulkFill();
     std::optional<TUnforcedFill> unforced;
     if (bulk) unforced.emplace(database);
-    const bool whole_records = bulk && fresh.RecordsAlike(journal);
-    std::optional<TBatchedWrites> batch;
-    if (!bulk) batch.emplace(database, kCarryLinesPerTransaction);
+    // Lines are written whole only in bulk: the line-by-line way is the one
+    // the bulk fill is checked against.
+    TRefillRows rows(fresh, bulk, database, bulk ? TRowWrites::WholeRecords : TRowWrites::FieldByField,
+                     kCarryLinesPerTransaction);
     TVoucherRenumbering numbering(head_pm1);
     int remaining = 0;
     ForEachCarriedLine(journal, std::floor(closing), [&](const std::optional<double>& day) {
-      if (batch) batch->Step();
+      rows.Step();
       ++remaining;
       const TVoucherRenumbering::TResult next = numbering.Next(day, sno->IsNull() ? 0 : sno->AsInteger(), CarryFlagOf(*flgt));
       if (next.refusal) throw ECarryOver(next.refusal->Message().ToUtf8());
-      fresh.Append();
-      if (!whole_records || !fresh.CopyRecordFrom(journal)) CopyFieldsByPosition(journal, 0, fresh, 0, columns);
+      rows.NewRowFrom(journal, columns);
       new_sno->SetAsInteger(next.numbers.SNo);
       new_sub_no->SetAsInteger(next.numbers.Sub_No);
-      fresh.Post();
+      rows.Post();
     });
-    if (bulk) fresh.EndBulkFill();
+    rows.Finish();
     unforced.reset();
-    if (batch) batch->Finish();
     // Every line of the new year must be in the new journal before the old
     // one goes.
     if (fresh.RecordCount() != remaining)

@@ -141,27 +141,21 @@ std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLine
   platform::TField* work_lkingaku = work.FieldByName("Lkingaku");
   platform::TField* work_rkingaku = work.FieldByName("Rkingaku");
   platform::TField* work_flgt = work.FieldByName("FlgT");
-  // The source line into the appended one; the whole record at once saves
-  // a read and a write through the fields per column.
-  const bool whole_records = copy == TLineCopy::WholeRecords && work.RecordsAlike(source);
-  const auto copy_line = [&] {
-    if (!whole_records || !work.CopyRecordFrom(source)) CopyFieldsByPosition(source, 0, work, 0, columns);
-  };
 
-  // Filled in bulk, the consolidated journal takes no transaction; else its
-  // rows are committed in batches.
-  std::optional<TBatchedWrites> batch;
-  if (!refilled.FillInBulk()) batch.emplace(*dm.KuraDatabase2);
+  // Filled in bulk, the consolidated journal takes no transaction and its
+  // lines are appended whole; else its rows are committed in batches.
+  TRefillRows rows(refilled, *dm.KuraDatabase2,
+                   copy == TLineCopy::WholeRecords ? TRowWrites::WholeRecords : TRowWrites::FieldByField);
   // A file-order read given up part-way begins again in key order, and so
   // does the receiver's count.
   if (written != nullptr) written->Begin(work, total);
   int done = 0;
   // The line shown in the source's fields; false when the work is stopped.
   const auto merge_line = [&] {
-    // Leaving here drops the open batch (rolled back by `batch`), or the
-    // bulk fill (the table left empty by `refilled`).
+    // Leaving here drops the open batch, or the bulk fill (the table left
+    // empty by `refilled`).
     if (!GoOn(step, done++, total)) return false;
-    if (batch) batch->Step();
+    rows.Step();
     if (flgt->IsNull()) return true;
     const int line_dept = flgt->AsInteger();
     const TLineAmounts amounts{AmountOf(*lkingaku), AmountOf(*rkingaku)};
@@ -171,24 +165,22 @@ std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLine
       for (const TColumnShare& share : ColumnSharesOfCommonLine(amounts, debit, credit, columns_)) {
         const int number = sequence++;
         if (share.amounts.Debit == 0 && share.amounts.Credit == 0) continue;
-        work.Append();
-        copy_line();
+        rows.NewRowFrom(source, columns);
         work_sno->SetAsInteger(number);
         work_lkingaku->SetAsCurrency(share.amounts.Debit);
         work_rkingaku->SetAsCurrency(share.amounts.Credit);
         work_flgt->SetAsInteger(share.column);
         if (written != nullptr) written->Line();
-        work.Post();
+        rows.Post();
       }
       return true;
     }
     if (line_dept < 1 || line_dept >= kDeptCount || column_of[line_dept] == 0) return true;
     if (amounts.Debit == 0 && amounts.Credit == 0) return true;
-    work.Append();
-    copy_line();
+    rows.NewRowFrom(source, columns);
     work_flgt->SetAsInteger(column_of[line_dept]);
     if (written != nullptr) written->Line();
-    work.Post();
+    rows.Post();
     return true;
   };
   if (read == TSourceRead::KeyOrder) {
@@ -224,8 +216,7 @@ std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLine
     if (!in_key_order) return std::nullopt;
   }
   if (!GoOn(step, total, total)) return false;
-  if (batch) batch->Finish();
-  refilled.Finish();
+  rows.Finish();
   if (written != nullptr) written->End();
   return true;
 }

@@ -196,7 +196,6 @@ void BuildWorkJournal(TDM& dm, int dept, const TWorkLineEvent& each_line) {
   source.SetFiltered(false);
   source.Open();
   const int columns = std::min(source.FieldCount(), work.FieldCount());
-  const bool alike = work.RecordsAlike(source);
   platform::TField* lkingaku = source.FieldByName("Lkingaku");
   platform::TField* rkingaku = source.FieldByName("Rkingaku");
   const TLineDept flgt(*source.FieldByName("FlgT"));
@@ -207,10 +206,9 @@ void BuildWorkJournal(TDM& dm, int dept, const TWorkLineEvent& each_line) {
   platform::TField* work_rkingaku = work.FieldByName("Rkingaku");
   platform::TField* work_flgt = work.FieldByName("FlgT");
 
-  // Filled in bulk, the work journal takes no transaction; else its rows
-  // are committed in batches.
-  std::optional<TBatchedWrites> batch;
-  if (!refilled.FillInBulk()) batch.emplace(*dm.KuraDatabase2);
+  // Filled in bulk, the work journal takes no transaction and its lines are
+  // appended whole; else its rows are committed in batches.
+  TRefillRows rows(refilled, *dm.KuraDatabase2);
   source.ScanRecords([&] {
     const std::optional<int> line_dept = flgt.Value();
     bool split = false;
@@ -221,20 +219,17 @@ void BuildWorkJournal(TDM& dm, int dept, const TWorkLineEvent& each_line) {
     } else if (!rule.TakesOwn(line_dept)) {
       return;
     }
-    if (batch) batch->Step();
-    work.Append();
-    // The whole record at once when the two journals lay it out alike.
-    if (!alike || !work.CopyRecordFrom(source)) CopyFieldsByPosition(source, 0, work, 0, columns);
+    rows.Step();
+    rows.NewRowFrom(source, columns);
     if (split) {
       work_lkingaku->SetAsCurrency(amounts->Debit);
       work_rkingaku->SetAsCurrency(amounts->Credit);
     }
     work_flgt->SetAsInteger(dept);
-    work.Post();
+    rows.Post();
     if (each_line) each_line(work);
   });
-  if (batch) batch->Finish();
-  refilled.Finish();
+  rows.Finish();
 }
 
 void TDM::BuildWorkJournal(int dept) { app::BuildWorkJournal(*this, dept); }

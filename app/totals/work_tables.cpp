@@ -82,6 +82,67 @@ void TBatchedWrites::Finish() {
   own_ = false;
 }
 
+TRefillRows::TRefillRows(TRefilledTable& refilled, kura::TKuraDatabase& database, TRowWrites writes, int steps)
+    : TRefillRows(refilled.Table(), refilled.FillInBulk(), database, writes, steps) {
+  refilled_ = &refilled;
+}
+
+TRefillRows::TRefillRows(kura::TKuraTable& table, bool bulk, kura::TKuraDatabase& database, TRowWrites writes,
+                         int steps)
+    : table_(table), bulk_(bulk), whole_records_(writes == TRowWrites::WholeRecords) {
+  if (!bulk_) {
+    batch_.emplace(database, steps);
+    return;
+  }
+  fill_row_ = whole_records_ && table_.BeginFillRow();
+}
+
+TRefillRows::~TRefillRows() { table_.EndFillRow(); }
+
+void TRefillRows::Step() {
+  if (batch_) batch_->Step();
+}
+
+void TRefillRows::NewRow() {
+  if (fill_row_) {
+    table_.ClearFillRow();
+  } else {
+    table_.Append();
+  }
+}
+
+void TRefillRows::NewRowFrom(kura::TKuraTable& source, int columns) {
+  if (fill_row_) {
+    if (table_.CopyFillRowFrom(source)) return;
+    table_.ClearFillRow();
+  } else {
+    table_.Append();
+    if (whole_records_ && table_.CopyRecordFrom(source)) return;
+  }
+  CopyFieldsByPosition(source, 0, table_, 0, columns);
+}
+
+void TRefillRows::Post() {
+  if (fill_row_) {
+    table_.AppendFillRow();
+  } else {
+    table_.Post();
+  }
+}
+
+void TRefillRows::Finish() {
+  table_.EndFillRow();
+  fill_row_ = false;
+  if (batch_) batch_->Finish();
+  if (!bulk_) return;
+  bulk_ = false;
+  if (refilled_ != nullptr) {
+    refilled_->Finish();
+  } else {
+    table_.EndBulkFill();
+  }
+}
+
 void OpenPreferringExclusive(kura::TKuraTable& table) {
   table.SetExclusive(true);
   try {

@@ -3,6 +3,7 @@
 // the data folder and the work folder.
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ class TRefilledTable {
   bool FillInBulk();
   // Ends a bulk fill (nothing without one): the indexes are built.
   void Finish();
+  kura::TKuraTable& Table() { return table_; }
 
  private:
   kura::TKuraTable& table_;
@@ -75,6 +77,52 @@ class TBatchedWrites {
   const int steps_;
   int done_ = 0;
   bool own_ = false;
+};
+
+// Rows added to a table being refilled, one source line or row at a time:
+// in a bulk fill through the table's fill row (each row appended as it
+// stands, with no insert or post of the dataset per row), else appended
+// and posted one by one in transactions of `steps` steps (TBatchedWrites).
+// Between NewRow (or NewRowFrom) and Post the table's fields read and write
+// the row. Finish ends the writes; leaving before it drops them as the
+// bulk fill or the open transaction does.
+enum class TRowWrites {
+  WholeRecords,
+  // Every row appended and posted by the dataset, its fields copied one by
+  // one: the way the whole-record writes are checked against.
+  FieldByField
+};
+class TRefillRows {
+ public:
+  // Into `refilled`, in bulk when the engine can fill it so.
+  TRefillRows(TRefilledTable& refilled, kura::TKuraDatabase& database,
+              TRowWrites writes = TRowWrites::WholeRecords, int steps = 2000);
+  // Into `table`, which the caller has put in a bulk fill (`bulk`) or not.
+  TRefillRows(kura::TKuraTable& table, bool bulk, kura::TKuraDatabase& database,
+              TRowWrites writes = TRowWrites::WholeRecords, int steps = 2000);
+  ~TRefillRows();
+  TRefillRows(const TRefillRows&) = delete;
+  TRefillRows& operator=(const TRefillRows&) = delete;
+
+  // One unit of work for the batches (a source line or a row written).
+  void Step();
+  // A new, empty row.
+  void NewRow();
+  // A new row holding `source`'s current line: the whole record where the
+  // two tables lay it out alike, else its first `columns` fields by
+  // position.
+  void NewRowFrom(kura::TKuraTable& source, int columns);
+  void Post();
+  // The indexes are built (a bulk fill) or the last batch committed.
+  void Finish();
+
+ private:
+  kura::TKuraTable& table_;
+  TRefilledTable* refilled_ = nullptr;
+  bool bulk_ = false;
+  bool whole_records_ = true;
+  bool fill_row_ = false;
+  std::optional<TBatchedWrites> batch_;
 };
 
 // Opens a work-folder table exclusively when nothing else has it open, so

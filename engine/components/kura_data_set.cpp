@@ -135,6 +135,7 @@ void TKuraDataSet::OpenCursor(bool info_query) {
 }
 
 void TKuraDataSet::CloseCursor() {
+  EndFillRow();
   // A bulk fill not ended by now is not kept half made: it goes before the
   // close reads anything (a read would end it).
   if (cursor_ != nullptr && cursor_->InBulkFill()) cursor_->CancelBulkFill();
@@ -417,6 +418,7 @@ bool TKuraDataSet::GetCurrentRecord(TRecordBuffer buffer) {
 
 TRecordBuffer TKuraDataSet::FieldRecordBuffer() {
   using namespace platform;
+  if (fill_row_active_) return fill_row_.data();
   // Read only: a scan runs in browse state, in which no field is written.
   if (scan_record_ != nullptr) return const_cast<TRecordBuffer>(scan_record_);
   switch (State()) {
@@ -467,7 +469,7 @@ void TKuraDataSet::SetFieldData(TField& field, const void* buffer) {
   using namespace platform;
   const TDataSetState state = State();
   if (state != dsEdit && state != dsInsert && state != dsSetKey && state != dsCalcFields &&
-      state != dsFilter && state != dsNewValue && state != dsInternalCalc)
+      state != dsFilter && state != dsNewValue && state != dsInternalCalc && !fill_row_active_)
     DatabaseError(std::string(SNotEditing));
   TRecordBuffer record = FieldRecordBuffer();
   if (!record) DatabaseError(std::string(SNotEditing));
@@ -501,7 +503,7 @@ void TKuraDataSet::SetFieldData(TField& field, const void* buffer) {
       }
     }
   }
-  if (state != dsCalcFields && state != dsFilter && state != dsNewValue)
+  if (state != dsCalcFields && state != dsFilter && state != dsNewValue && !fill_row_active_)
     DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(&field));
 }
 
@@ -531,8 +533,16 @@ bool TKuraDataSet::RecordsAlike(const TKuraDataSet& source) const {
 bool TKuraDataSet::CopyRecordFrom(TKuraDataSet& source) {
   using namespace platform;
   if (State() != dsEdit && State() != dsInsert) DatabaseError(std::string(SNotEditing));
-  const TRecordBuffer from = source.FieldRecordBuffer();
-  if (from == nullptr || !RecordsAlike(source)) return false;
+  if (!RecordsAlike(source)) return false;
+  const bool whole = CopyStoredRecord(source, ActiveBuffer());
+  SetModified(true);
+  DataEvent(deRecordChange, 0);
+  return whole;
+}
+
+bool TKuraDataSet::CopyStoredRecord(TKuraDataSet& source, platform::TRecordBuffer to) {
+  const platform::TRecordBuffer from = source.FieldRecordBuffer();
+  if (from == nullptr) return false;
   const std::vector<TCursorField>& fields = source.cursor_->Fields();
   if (copy_plan_.size() != fields.size()) {
     std::vector<std::uint16_t> numbers(fields.size());
@@ -541,10 +551,49 @@ bool TKuraDataSet::CopyRecordFrom(TKuraDataSet& source) {
   }
   copy_from_.resize(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) copy_from_[i] = from + fields[i].Desc.Offset;
-  const bool whole = cursor_->PutStoredFields(ActiveBuffer(), copy_plan_, copy_from_) == copy_plan_.size();
-  SetModified(true);
-  DataEvent(deRecordChange, 0);
-  return whole;
+  return cursor_->PutStoredFields(to, copy_plan_, copy_from_) == copy_plan_.size();
+}
+
+bool TKuraDataSet::BeginFillRow() {
+  using namespace platform;
+  if (fill_row_active_ || cursor_ == nullptr || !cursor_->InBulkFill() || State() != dsBrowse ||
+      BeforeInsert || OnNewRecord || BeforePost || CopyOnAppend) {
+    return false;
+  }
+  fill_row_.assign(static_cast<std::size_t>(buffer_size_), 0);
+  fill_row_active_ = true;
+  ClearFillRow();
+  return true;
+}
+
+void TKuraDataSet::EndFillRow() noexcept {
+  fill_row_active_ = false;
+  fill_alike_cursor_ = nullptr;
+  fill_alike_target_ = nullptr;
+  std::vector<std::uint8_t>().swap(fill_row_);
+}
+
+void TKuraDataSet::ClearFillRow() {
+  if (!fill_row_active_) platform::DatabaseError(std::string(platform::SNotEditing));
+  InitRecord(fill_row_.data());
+}
+
+bool TKuraDataSet::CopyFillRowFrom(TKuraDataSet& source) {
+  if (!fill_row_active_) platform::DatabaseError(std::string(platform::SNotEditing));
+  // Asked once per source cursor, not once per row: the layouts of two
+  // open cursors do not change.
+  if (fill_alike_cursor_ != source.cursor_ || fill_alike_target_ != cursor_) {
+    if (!RecordsAlike(source)) return false;
+    fill_alike_cursor_ = source.cursor_;
+    fill_alike_target_ = cursor_;
+  }
+  return CopyStoredRecord(source, fill_row_.data());
+}
+
+void TKuraDataSet::AppendFillRow() {
+  if (!fill_row_active_) platform::DatabaseError(std::string(platform::SNotEditing));
+  CheckRequiredFields();
+  cursor_->AppendRecord(fill_row_.data(), true);
 }
 
 void TKuraDataSet::SetStateFieldValue(platform::TDataSetState state, TField& field,

@@ -105,6 +105,30 @@ class TKuraDataSet : public platform::TDataSet, public platform::TComponent {
   // fields one by one.
   bool CopyRecordFrom(TKuraDataSet& source);
 
+  // ---- Rows appended whole during a bulk fill ----
+  // A fill of hundreds of thousands of rows pays, per row, for Append and
+  // Post: state changes, events, a resync, the required-field walk of the
+  // dataset. A fill row is one record buffer of its own that the fields
+  // read and write instead, in browse state, without events; each row is
+  // appended as it stands. Between BeginFillRow and EndFillRow nothing else
+  // is done with the dataset, and no event fires (after-events included).
+  // False, and nothing changed, unless the table is in a bulk fill, in
+  // browse state, with no handler that shapes or refuses a new row
+  // (BeforeInsert, OnNewRecord, BeforePost, CopyOnAppend).
+  bool BeginFillRow();
+  // The fields read the dataset's records again; a row not appended goes.
+  void EndFillRow() noexcept;
+  bool InFillRow() const { return fill_row_active_; }
+  // Empties the fill row, as Append empties a new record.
+  void ClearFillRow();
+  // The fill row takes `source`'s current record, stored exactly as
+  // CopyRecordFrom stores it; false, as there, when it cannot (the caller
+  // then copies the fields one by one).
+  bool CopyFillRowFrom(TKuraDataSet& source);
+  // Appends the fill row to the bulk fill, checked as a post checks it;
+  // the row keeps its values.
+  void AppendFillRow();
+
   // ---- Keys, ranges and the index, for the table component ----
   // Makes the named index (empty: primary) the active one; a failure
   // closes the dataset.
@@ -253,6 +277,15 @@ class TKuraDataSet : public platform::TDataSet, public platform::TComponent {
   // source's stored values of the record it copies.
   std::vector<TDataCursor::TStoredFieldWrite> copy_plan_;
   std::vector<const std::uint8_t*> copy_from_;
+  // Writes `from`'s current record into `to` (a record buffer of this
+  // dataset): true when every field was taken.
+  bool CopyStoredRecord(TKuraDataSet& from, platform::TRecordBuffer to);
+  // The fill row (BeginFillRow) and the source cursor last found alike to
+  // this dataset's, whose answer holds while both stay open.
+  std::vector<std::uint8_t> fill_row_;
+  bool fill_row_active_ = false;
+  const TDataCursor* fill_alike_cursor_ = nullptr;
+  const TDataCursor* fill_alike_target_ = nullptr;
   TKeyIndex current_key_ = kiLookup;
   int record_size_ = 0;
   int record_info_offset_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -264,6 +265,125 @@ TEST_F(TableTest, ABulkFillOfTheEmptiedTableShowsItsRowsInIndexOrderAtTheEnd) {
     EXPECT_TRUE(table->IsEmpty());
     EXPECT_EQ(table->RecordCount(), 0);
   }
+}
+
+// Rows appended through the fill row store what Append and Post store: the
+// same values, whole records taken from another table included, in the
+// same index order; the fields show the fill row meanwhile, and the
+// dataset stays in browse state without events.
+TEST_F(TableTest, FillRowsStoreWhatAppendAndPostStore) {
+  CreateBooks({{3, "Gamma", 30.5, "third"}, {1, "alpha", 10, ""}, {2, "Beta", -2.25, "second"}});
+  auto source = OpenBooks();
+  const auto refill = [&](const std::string& name) {
+    auto table = Table(name);
+    table->FieldDefs().Add("Code", platform::ftInteger, 0, true);
+    table->FieldDefs().Add("Name", platform::ftString, 20);
+    table->FieldDefs().Add("Amount", platform::ftCurrency);
+    table->FieldDefs().Add("Note", platform::ftString, 20);
+    table->IndexDefs().Add("", "Code", platform::ixPrimary | platform::ixUnique);
+    table->IndexDefs().Add("ByName", "Name", platform::ixCaseInsensitive);
+    table->CreateTable();
+    table->SetExclusive(true);
+    table->Open();
+    EXPECT_TRUE(table->BeginBulkFill());
+    return table;
+  };
+  // Each source row whole with a new code, then one set field by field
+  // with Note left empty.
+  const auto rows = [&](TKuraTable& table, const std::function<void()>& from_source,
+                        const std::function<void()>& empty, const std::function<void()>& post) {
+    for (source->First(); !source->Eof(); source->Next()) {
+      from_source();
+      table.FieldByName("Code")->SetAsInteger(source->FieldByName("Code")->AsInteger() + 10);
+      post();
+    }
+    empty();
+    table.FieldByName("Code")->SetAsInteger(5);
+    table.FieldByName("Name")->SetAsString(Cp932String("epsilon"));
+    table.FieldByName("Amount")->SetAsCurrency(12345);
+    post();
+  };
+  auto posted = refill("posted");
+  rows(
+      *posted, [&] { posted->Append(); ASSERT_TRUE(posted->CopyRecordFrom(*source)); }, [&] { posted->Append(); },
+      [&] { posted->Post(); });
+  posted->EndBulkFill();
+
+  auto filled = refill("filled");
+  int events = 0;
+  filled->AfterScroll = [&](platform::TDataSet&) { ++events; };
+  filled->AfterPost = [&](platform::TDataSet&) { ++events; };
+  ASSERT_TRUE(filled->BeginFillRow());
+  rows(
+      *filled, [&] { ASSERT_TRUE(filled->CopyFillRowFrom(*source)); }, [&] { filled->ClearFillRow(); },
+      [&] {
+        filled->AppendFillRow();
+        EXPECT_EQ(filled->State(), platform::dsBrowse);
+      });
+  EXPECT_EQ(filled->FieldByName("Name")->AsString().bytes(), "epsilon");
+  EXPECT_TRUE(filled->FieldByName("Note")->IsNull());
+  filled->EndFillRow();
+  filled->EndBulkFill();
+  EXPECT_EQ(events, 1) << "the fill's end alone moves the table";
+
+  const auto stored = [](TKuraTable& table) {
+    std::vector<std::string> lines;
+    for (table.First(); !table.Eof(); table.Next()) {
+      std::string line;
+      for (int i = 0; i < table.FieldCount(); ++i) {
+        const platform::TField& field = *table.Fields()[i];
+        line += (field.IsNull() ? std::string("<null>") : field.AsString().bytes()) + "|";
+      }
+      lines.push_back(line);
+    }
+    return lines;
+  };
+  EXPECT_EQ(stored(*filled), stored(*posted));
+  EXPECT_EQ(stored(*filled).size(), 4u);
+  filled->SetIndexName("ByName");
+  posted->SetIndexName("ByName");
+  EXPECT_EQ(AllCodes(*filled), AllCodes(*posted));
+}
+
+// A fill row is refused where the engine has no bulk fill or the dataset
+// has a handler that shapes or refuses a new row; a row the dataset would refuse
+// (a required field empty) is refused without ending the fill, and a fill
+// given up after it leaves the table empty.
+TEST_F(TableTest, AFillRowIsRefusedWhereAPostWouldDoMore) {
+  CreateBooks({});
+  auto table = Table();
+  table->SetExclusive(true);
+  table->Open();
+  EXPECT_FALSE(table->BeginFillRow()) << "no bulk fill";
+  ASSERT_TRUE(table->BeginBulkFill());
+  const std::vector<std::function<void(TKuraTable&, bool)>> events = {
+      [](TKuraTable& t, bool on) { t.BeforePost = on ? platform::TDataSetNotifyEvent([](platform::TDataSet&) {}) : nullptr; },
+      [](TKuraTable& t, bool on) { t.BeforeInsert = on ? platform::TDataSetNotifyEvent([](platform::TDataSet&) {}) : nullptr; },
+      [](TKuraTable& t, bool on) { t.OnNewRecord = on ? platform::TDataSetNotifyEvent([](platform::TDataSet&) {}) : nullptr; },
+  };
+  for (const auto& set : events) {
+    set(*table, true);
+    EXPECT_FALSE(table->BeginFillRow());
+    set(*table, false);
+  }
+  table->Append();
+  table->FieldByName("Code")->SetAsInteger(1);
+  EXPECT_FALSE(table->BeginFillRow()) << "a row being inserted";
+  table->Post();
+
+  ASSERT_TRUE(table->BeginFillRow());
+  table->FieldByName("Code")->SetAsInteger(2);
+  table->AppendFillRow();
+  table->ClearFillRow();
+  table->FieldByName("Name")->SetAsString(Cp932String("no code"));
+  EXPECT_NE(RaisedMessage([&] { table->AppendFillRow(); }).find("'Code'"), std::string::npos);
+  table->FieldByName("Code")->SetAsInteger(3);
+  table->AppendFillRow();
+  EXPECT_EQ(table->RecordCount(), 3);
+  table->Close();
+  EXPECT_FALSE(table->InFillRow());
+  table->Open();
+  EXPECT_TRUE(table->IsEmpty());
 }
 
 TEST_F(TableTest, FindKeyFindNearestAndTheIndexSwitch) {

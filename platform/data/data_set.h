@@ -314,6 +314,8 @@ class TDataSet {
   // the value after it.
   static bool ReadCalcField(const std::uint8_t* area, const TField& field, void* buffer);
   static void WriteCalcField(std::uint8_t* area, const TField& field, const void* buffer);
+  // Raises SFieldRequired for the first required data field left empty.
+  void CheckRequiredFields();
 
  private:
   friend class TDataSource;
@@ -369,7 +371,6 @@ class TDataSet {
   void NotifyDataSources(TDataEvent event, std::intptr_t info);
   void BeginInsertAppend();
   void EndInsertAppend();
-  void CheckRequiredFields();
   void CheckOperation(void (TDataSet::*operation)(), const TDataSetErrorEvent& handler);
   bool KeyMatches(const std::vector<TField*>& fields, const TVariant& key_values,
                   unsigned options) const;
