@@ -276,13 +276,7 @@ TEST_F(TableTest, FillRowsStoreWhatAppendAndPostStore) {
   auto source = OpenBooks();
   const auto refill = [&](const std::string& name) {
     auto table = Table(name);
-    table->FieldDefs().Add("Code", platform::ftInteger, 0, true);
-    table->FieldDefs().Add("Name", platform::ftString, 20);
-    table->FieldDefs().Add("Amount", platform::ftCurrency);
-    table->FieldDefs().Add("Note", platform::ftString, 20);
-    table->IndexDefs().Add("", "Code", platform::ixPrimary | platform::ixUnique);
-    table->IndexDefs().Add("ByName", "Name", platform::ixCaseInsensitive);
-    table->CreateTable();
+    CreateBooksTable(*table);
     table->SetExclusive(true);
     table->Open();
     EXPECT_TRUE(table->BeginBulkFill());

@@ -18,15 +18,19 @@ std::unique_ptr<TKuraTable> BooksTest::Table(const std::string& name) {
   return table;
 }
 
+void BooksTest::CreateBooksTable(TKuraTable& table) {
+  table.FieldDefs().Add("Code", platform::ftInteger, 0, true);
+  table.FieldDefs().Add("Name", platform::ftString, 20);
+  table.FieldDefs().Add("Amount", platform::ftCurrency);
+  table.FieldDefs().Add("Note", platform::ftString, 20);
+  table.IndexDefs().Add("", "Code", platform::ixPrimary | platform::ixUnique);
+  table.IndexDefs().Add("ByName", "Name", platform::ixCaseInsensitive);
+  table.CreateTable();
+}
+
 void BooksTest::CreateBooks(const std::vector<TBookRow>& rows) {
   auto table = Table();
-  table->FieldDefs().Add("Code", platform::ftInteger, 0, true);
-  table->FieldDefs().Add("Name", platform::ftString, 20);
-  table->FieldDefs().Add("Amount", platform::ftCurrency);
-  table->FieldDefs().Add("Note", platform::ftString, 20);
-  table->IndexDefs().Add("", "Code", platform::ixPrimary | platform::ixUnique);
-  table->IndexDefs().Add("ByName", "Name", platform::ixCaseInsensitive);
-  table->CreateTable();
+  CreateBooksTable(*table);
   table->Open();
   for (const TBookRow& row : rows) {
     table->Append();

@@ -27,6 +27,9 @@ class BooksTest : public ComponentsTest {
   std::unique_ptr<TKuraTable> Table(const std::string& name = "books");
   // Creates "books" and appends the rows.
   void CreateBooks(const std::vector<TBookRow>& rows);
+  // Creates the books' fields and indexes as a table of the component's
+  // name (left closed).
+  static void CreateBooksTable(TKuraTable& table);
   std::unique_ptr<TKuraTable> OpenBooks();
   // Codes 1 to n, names "Book01", ... and notes "even"/"odd".
   static std::vector<TBookRow> NumberedBooks(int n);

@@ -41,6 +41,31 @@ std::size_t CompressedHeaderSize(std::uint8_t compression) {
   return compression == kcFull ? 2 : 1;
 }
 
+// A compressed leaf entry as a page stores it: its shared prefix and dropped
+// suffix lengths (as the compression keeps them), the key's bytes between
+// them, the kept tail, and the record number's four stored bytes. Returns
+// the end of what it wrote.
+std::uint8_t* PutCompressedLeafEntry(std::uint8_t compression, std::uint8_t p, std::uint8_t s,
+                                     std::uint16_t tail, std::uint16_t k,
+                                     const std::uint8_t* key, const std::uint8_t* number,
+                                     std::uint8_t* out) {
+  if (compression == kcDuplicateByte) {
+    *out++ = p;
+  } else if (compression == kcTrailingByte) {
+    *out++ = s;
+  } else {
+    *out++ = p;
+    *out++ = s;
+  }
+  const std::size_t head_end = std::size_t{k} - tail - s;
+  std::memcpy(out, key + p, head_end - p);
+  out += head_end - p;
+  std::memcpy(out, key + k - tail, tail);
+  out += tail;
+  std::memcpy(out, number, 4);
+  return out + 4;
+}
+
 // One word's bytes of each key read big-endian, so that they compare as
 // numbers: -1 or 1 by the first byte that differs (the other way round when
 // `reversed`), 0 when all are the same.
@@ -377,21 +402,7 @@ std::size_t TPage::PackEntries(std::uint8_t* body, std::size_t* kept_prefix) con
       const std::size_t size =
           CompressedHeaderSize(compression_) + std::size_t{k} - s - p + 4;
       if (off + size > kIndexPageBodySize) RaiseCorrupt();
-      std::uint8_t* out = body + off;
-      if (compression_ == kcDuplicateByte) {
-        *out++ = p;
-      } else if (compression_ == kcTrailingByte) {
-        *out++ = s;
-      } else {
-        *out++ = p;
-        *out++ = s;
-      }
-      const std::size_t head_end = std::size_t{k} - tail - s;
-      std::memcpy(out, e + p, head_end - p);
-      out += head_end - p;
-      std::memcpy(out, e + k - tail, tail);
-      out += tail;
-      std::memcpy(out, e + k, 4);
+      PutCompressedLeafEntry(compression_, p, s, tail, k, e, e + k, body + off);
       off += size;
     }
     if (HasPackedTail()) {
@@ -1018,20 +1029,10 @@ std::size_t TPage::StoreCompressedLeafEntry(std::uint8_t compression, bool uniqu
   }
   const std::size_t size = CompressedHeaderSize(compression) + std::size_t{k} - s - p + 4;
   if (out == nullptr) return size;
-  if (compression == kcDuplicateByte) {
-    *out++ = static_cast<std::uint8_t>(p);
-  } else if (compression == kcTrailingByte) {
-    *out++ = static_cast<std::uint8_t>(s);
-  } else {
-    *out++ = static_cast<std::uint8_t>(p);
-    *out++ = static_cast<std::uint8_t>(s);
-  }
-  const std::size_t head_end = std::size_t{k} - tail - s;
-  std::memcpy(out, key + p, head_end - p);
-  out += head_end - p;
-  std::memcpy(out, key + k - tail, tail);
-  out += tail;
-  PutU32(out, number);
+  std::uint8_t stored_number[4];
+  PutU32(stored_number, number);
+  PutCompressedLeafEntry(compression, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(s),
+                         tail, k, key, stored_number, out);
   return size;
 }
 
