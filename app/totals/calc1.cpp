@@ -395,7 +395,6 @@ struct TTotals {
     return at;
   }
 
-
   // Sub-accounts, reset: `前残高` from the opening balance, the period
   // columns empty (the difference stays until its account is balanced).
   void ReadSubAccounts(kura::TKuraTable& hojokamoku) {

@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,7 +11,7 @@
 #include "app/totals/field_bytes.h"
 #include "app/totals/text_index.h"
 #include "app/totals/work_tables.h"
-#include "platform/data/numeric_field.h"
+#include "engine/components/stored_field.h"
 
 namespace app {
 
@@ -21,37 +20,23 @@ namespace {
 // Amounts read as the program always read them: an empty amount is 0.
 TCurrency AmountOf(const platform::TField& field) { return field.IsNull() ? 0 : field.AsCurrency(); }
 
-// A line's department (`FlgT`, empty: nullopt) with one read of the field,
-// where IsNull and AsInteger read it twice: the build reads it for every
-// line of the journal. A 16- or 32-bit integer field is read as AsInteger
-// reads it; a field of another kind goes through the field.
-class TLineDept {
- public:
-  explicit TLineDept(const platform::TField& field)
-      : field_(field),
-        size_(dynamic_cast<const platform::TIntegerField*>(&field) == nullptr ? 0
-              : field.DataType() == platform::ftSmallint                    ? 2
-              : field.DataType() == platform::ftInteger                     ? 4
-                                                                            : 0) {}
-
-  std::optional<int> Value() const {
-    if (size_ == 0) return field_.IsNull() ? std::nullopt : std::optional<int>(field_.AsInteger());
-    std::uint8_t buffer[8] = {};
-    if (!field_.GetData(buffer)) return std::nullopt;
-    if (size_ == 2) {
-      std::int16_t value;
-      std::memcpy(&value, buffer, sizeof value);
-      return value;
+// A line's department (`FlgT`, empty: nullopt), read from the scanned
+// record's bytes where the field is stored as a 16- or 32-bit integer (the
+// build reads it for every line of the journal), else through the field.
+std::optional<int> LineDeptOf(const platform::TField& field, const kura::TStoredField& stored,
+                              const std::uint8_t* record) {
+  switch (stored.Kind) {
+    case kura::TStoredKind::kSmallInt:
+    case kura::TStoredKind::kWord:
+    case kura::TStoredKind::kInteger: {
+      std::int64_t value = 0;
+      if (!kura::StoredInteger(stored, record, value)) return std::nullopt;
+      return static_cast<int>(value);
     }
-    std::int32_t value;
-    std::memcpy(&value, buffer, sizeof value);
-    return value;
+    default:
+      return field.IsNull() ? std::nullopt : std::optional<int>(field.AsInteger());
   }
-
- private:
-  const platform::TField& field_;
-  int size_;  // 2 or 4: read here; 0: through the field
-};
+}
 
 // Whether a common line split by `percentages` can leave department `dept`
 // a share, or fail to split. Percentages each of 0 to 100, together at most
@@ -198,7 +183,8 @@ void BuildWorkJournal(TDM& dm, int dept, const TWorkLineEvent& each_line) {
   const int columns = std::min(source.FieldCount(), work.FieldCount());
   platform::TField* lkingaku = source.FieldByName("Lkingaku");
   platform::TField* rkingaku = source.FieldByName("Rkingaku");
-  const TLineDept flgt(*source.FieldByName("FlgT"));
+  const platform::TField& flgt = *source.FieldByName("FlgT");
+  const kura::TStoredField flgt_stored = source.StoredFieldOf("FlgT");
   const TFieldBytes lcode(*source.FieldByName("Lcode"));
   const TFieldBytes rcode(*source.FieldByName("Rcode"));
   const TDeptLineRule rule(dept, percentages);
@@ -209,8 +195,8 @@ void BuildWorkJournal(TDM& dm, int dept, const TWorkLineEvent& each_line) {
   // Filled in bulk, the work journal takes no transaction and its lines are
   // appended whole; else its rows are committed in batches.
   TRefillRows rows(refilled, *dm.KuraDatabase2);
-  source.ScanRecords([&] {
-    const std::optional<int> line_dept = flgt.Value();
+  source.ScanRecordBytes([&](const std::uint8_t* record) {
+    const std::optional<int> line_dept = LineDeptOf(flgt, flgt_stored, record);
     bool split = false;
     std::optional<TLineAmounts> amounts;
     if (line_dept == 0) {

@@ -185,7 +185,9 @@ TEST_F(DataSetValuesTest, RecordNumbersAndCountsFollowTheCursor) {
 // gives from the same record (the fields show it during the visit).
 void ExpectStoredReadsAsTheField(const TStoredField& stored, const platform::TField& field,
                                  const std::uint8_t* record) {
-  if (stored.Kind != TStoredKind::kOther) EXPECT_EQ(StoredIsNull(stored, record), field.IsNull());
+  if (stored.Kind != TStoredKind::kOther) {
+    EXPECT_EQ(StoredIsNull(stored, record), field.IsNull());
+  }
   switch (stored.Kind) {
     case TStoredKind::kText:
       EXPECT_EQ(std::string(StoredText(stored, record)), field.AsString().bytes());

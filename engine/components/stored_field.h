@@ -52,10 +52,10 @@ inline bool StoredIsNull(const TStoredField& field, const std::uint8_t* record) 
 
 // A text as AsString gives its bytes: up to the first NUL byte and at most
 // the field's size, whatever bytes follow; empty for NULL. Points into the
-// record.
+// record, also when empty (never a null pointer, as TFieldBytes promises).
 inline std::string_view StoredText(const TStoredField& field, const std::uint8_t* record) {
-  if (record[field.Offset] == 0) return {};
   const char* text = reinterpret_cast<const char*>(record + field.Offset + 1);
+  if (record[field.Offset] == 0) return std::string_view(text, 0);
   const void* end = std::memchr(text, 0, field.TextSize);
   return std::string_view(text, end != nullptr ? static_cast<const char*>(end) - text : field.TextSize);
 }
