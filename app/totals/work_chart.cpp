@@ -1,6 +1,7 @@
 #include "app/totals/work_chart.h"
 
 #include <algorithm>
+#include <array>
 
 #include "app/program/data_module.h"
 #include "app/totals/work_tables.h"
@@ -63,22 +64,24 @@ void LoadDeptChart(TDM& dm, int dept, const TWorkRowFill& fill) {
   const auto pairs = ChartPairs(dm);
   TClosingTables closing{dm.MkamokuTB, dm.Mkamoku2TB, dm.MhojokamokuTB};
   TRefilledTable accounts(*dm.WkamokuTB), fund_lines(*dm.Wkamoku2TB), sub_accounts(*dm.WhojokamokuTB);
+  const std::array<TRefilledTable*, 3> refilled{&accounts, &fund_lines, &sub_accounts};
   for (const TChartPair& pair : pairs) OpenDeptRows(*pair.dept, dept);
-  // The tables are emptied above, outside the transactions: the appends
-  // alone are batched, so that the work folder takes a commit per batch
-  // rather than one per row.
-  TBatchedWrites batch(*dm.KuraDatabase2);
-  for (const TChartPair& pair : pairs) {
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const TChartPair& pair = pairs[i];
+    // The emptied table is filled in bulk where the engine can (each row
+    // only added, its indexes built once, no transaction to journal), else
+    // in batches, a commit per batch rather than one per row.
+    TRefillRows rows(*refilled[i], *dm.KuraDatabase2);
     const int count = SharedColumns(*pair.dept, *pair.work);
     for (pair.dept->First(); !pair.dept->Eof(); pair.dept->Next()) {
-      batch.Step();
-      pair.work->Append();
+      rows.Step();
+      rows.NewRow();
       CopyFieldsByPosition(*pair.dept, 1, *pair.work, 0, count);
       if (fill) fill(pair.chart, *pair.work);
-      pair.work->Post();
+      rows.Post();
     }
+    rows.Finish();
   }
-  batch.Finish();
 }
 
 void LoadDeptSubAccountNames(TDM& dm, int dept) {
