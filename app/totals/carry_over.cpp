@@ -419,9 +419,15 @@ std::optional<TRenumberingRefusal> CheckVoucherRenumbering(platform::TDateTime c
 void KeepDeptChartFlags(TDM& dm, int dept) {
   kura::TKuraTable& chart = *dm.MkamokuTB;
   kura::TKuraTable& work = *dm.WkamokuTB;
-  TClosingTables closing{&chart, &work};
   // Each row is found by its key, which begins with the department: no
-  // filter is needed, and one would walk the other departments' rows.
+  // filter is needed, and one would walk the other departments' rows. The
+  // chart's readers find it filtered again once it is closed.
+  struct TFilteredAgain {
+    kura::TKuraTable& table;
+    bool filtered;
+    ~TFilteredAgain() { table.SetFiltered(filtered); }
+  } filtered_again{chart, chart.Filtered()};
+  TClosingTables closing{&chart, &work};
   chart.SetFiltered(false);
   chart.Open();
   OpenPreferringExclusive(work);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "app/program/data_module.h"
 #include "app/totals/work_tables.h"
@@ -23,6 +25,24 @@ std::array<TChartPair, 3> ChartPairs(TDM& dm) {
            {dm.Mkamoku2TB, dm.Wkamoku2TB, TWorkChart::FundLines},
            {dm.MhojokamokuTB, dm.WhojokamokuTB, TWorkChart::SubAccounts}}};
 }
+
+// A table's filter setting, given back when it goes out of scope (after
+// the table is closed, so that turning it on filters nothing).
+class TFilterState {
+ public:
+  explicit TFilterState(kura::TKuraTable& table) : table_(&table), filtered_(table.Filtered()) {}
+  TFilterState(TFilterState&& other) noexcept : table_(std::exchange(other.table_, nullptr)), filtered_(other.filtered_) {}
+  ~TFilterState() {
+    if (table_ != nullptr) table_->SetFiltered(filtered_);
+  }
+  TFilterState(const TFilterState&) = delete;
+  TFilterState& operator=(const TFilterState&) = delete;
+  TFilterState& operator=(TFilterState&&) = delete;
+
+ private:
+  kura::TKuraTable* table_;
+  bool filtered_;
+};
 
 void OpenDeptRows(kura::TKuraTable& table, int dept) {
   table.SetFilterText(DeptFilter(dept));
@@ -101,10 +121,19 @@ void LoadDeptSubAccountNames(TDM& dm, int dept) {
 
 void SaveDeptChart(TDM& dm, int dept) {
   const auto pairs = ChartPairs(dm);
+  // Each row is found by its key, which begins with the department: the
+  // department tables are read without their filter, which would walk the
+  // other departments' rows, and find it on again once closed.
+  std::vector<TFilterState> filters;
+  for (const TChartPair& pair : pairs) filters.emplace_back(*pair.dept);
   TClosingTables closing{dm.MkamokuTB, dm.Mkamoku2TB, dm.MhojokamokuTB,
                          dm.WkamokuTB, dm.Wkamoku2TB, dm.WhojokamokuTB};
   for (const TChartPair& pair : pairs) pair.work->Open();
-  for (const TChartPair& pair : pairs) OpenDeptRows(*pair.dept, dept);
+  for (const TChartPair& pair : pairs) {
+    pair.dept->SetFilterText(DeptFilter(dept));
+    pair.dept->SetFiltered(false);
+    pair.dept->Open();
+  }
   const std::initializer_list<const char*> keys[] = {{"code"}, {"SNo"}, {"kamoku_CD", "hojo_CD"}};
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     const TChartPair& pair = pairs[i];
