@@ -163,7 +163,6 @@ TCurrency CarryAmountOf(const TField& field) { return field.IsNull() ? 0 : field
 
 void AddCarried(std::optional<TCurrency>& sum, TCurrency amount) { sum = CurrencySum(sum.value_or(0), amount); }
 
-
 // A journal line's date (empty: 0), amount (empty: 0) or department flag
 // (empty: none), read from the bytes of a scanned record where the field
 // stores it in the form its own read takes, else through the field, which
@@ -217,6 +216,7 @@ class TCarryLineField {
   const TField& field_;
   kura::TStoredField stored_;
 };
+
 }  // namespace
 
 std::size_t TCarryJournalSums::SumsOf(int side, std::string_view code, std::string_view sub) {
