@@ -12,10 +12,12 @@
 #include "app/program/data_module.h"
 #include "app/tables/table_access.h"
 #include "app/totals/calc1.h"
+#include "app/totals/field_bytes.h"
 #include "app/totals/work_journal.h"
 #include "app/totals/work_tables.h"
 #include "engine/components/kura_database.h"
 #include "engine/components/kura_table.h"
+#include "engine/components/stored_field.h"
 #include "platform/data/database_error.h"
 #include "platform/data/field.h"
 
@@ -113,12 +115,32 @@ void DeleteCarryTableIfPresent(kura::TKuraTable& table) {
   }
 }
 
-void SetCarryEmpty(kura::TKuraTable& table, std::initializer_list<const char*> columns) {
-  for (const char* column : columns) table.FieldByName(EngineName(column))->Clear();
+// The columns of one carried table, each looked up once per table: a name
+// written in the source goes through a conversion to the engine's form on
+// every look-up, and the carry reads some twenty columns of every row.
+class TCarryColumns {
+ public:
+  explicit TCarryColumns(kura::TKuraTable& table) : table_(table) {}
+  TField& operator[](const char* utf8) {
+    for (const auto& [name, field] : found_) {
+      if (name == utf8) return *field;
+    }
+    TField* field = table_.FieldByName(EngineName(utf8));
+    found_.emplace_back(utf8, field);
+    return *field;
+  }
+
+ private:
+  kura::TKuraTable& table_;
+  std::vector<std::pair<const char*, TField*>> found_;
+};
+
+void SetCarryEmpty(TCarryColumns& table, std::initializer_list<const char*> columns) {
+  for (const char* column : columns) table[column].Clear();
 }
 
-void CopyCarryColumn(kura::TKuraTable& table, const char* from, const char* to) {
-  CopyFieldValue(*table.FieldByName(EngineName(from)), *table.FieldByName(EngineName(to)));
+void CopyCarryColumn(TCarryColumns& table, const char* from, const char* to) {
+  CopyFieldValue(table[from], table[to]);
 }
 
 // The period's columns, emptied on every carried row.
@@ -126,7 +148,7 @@ constexpr std::initializer_list<const char*> kCarryPeriodColumns = {"前残高",
 
 // An activity row or fund line takes the budget prepared for the new year;
 // the year's corrections, notes and figures start empty.
-void CarryBudget(kura::TKuraTable& table) {
+void CarryBudget(TCarryColumns& table) {
   CopyCarryColumn(table, "予算", "前年度予算");
   CopyCarryColumn(table, "次年度予算", "当初予算");
   CopyCarryColumn(table, "次年度予算", "予算");
@@ -141,24 +163,77 @@ TCurrency CarryAmountOf(const TField& field) { return field.IsNull() ? 0 : field
 
 void AddCarried(std::optional<TCurrency>& sum, TCurrency amount) { sum = CurrencySum(sum.value_or(0), amount); }
 
+// A journal line's date (empty: 0), amount (empty: 0) or department flag
+// (empty: none), read from the bytes of a scanned record where the field
+// stores it in the form its own read takes, else through the field, which
+// shows the scanned record during the scan: the carry-over reads them for
+// every line of the year.
+class TCarryLineField {
+ public:
+  TCarryLineField(kura::TKuraTable& journal, const char* name)
+      : field_(*journal.FieldByName(name)), stored_(journal.StoredFieldOf(name)) {}
+
+  platform::TDateTime Date(const std::uint8_t* record) const {
+    switch (stored_.Kind) {
+      case kura::TStoredKind::kDate:
+      case kura::TStoredKind::kTime:
+      case kura::TStoredKind::kDateTime: {
+        platform::TDateTime value = 0;
+        kura::StoredDateTime(stored_, record, value);
+        return value;
+      }
+      default:
+        return field_.IsNull() ? 0 : field_.AsDateTime();
+    }
+  }
+
+  // A float or money amount converts as the field's AsCurrency does; one
+  // past what a currency holds goes to the field, which refuses it.
+  TCurrency Amount(const std::uint8_t* record) const {
+    if (stored_.Kind != kura::TStoredKind::kFloat) return CarryAmountOf(field_);
+    double value = 0;
+    if (!kura::StoredFloat(stored_, record, value)) return 0;
+    const double scaled = std::round(value * platform::kCurrencyScale);
+    if (!(scaled > -9.2e18 && scaled < 9.2e18)) return field_.AsCurrency();
+    return static_cast<TCurrency>(scaled);
+  }
+
+  std::optional<int> Flag(const std::uint8_t* record) const {
+    switch (stored_.Kind) {
+      case kura::TStoredKind::kSmallInt:
+      case kura::TStoredKind::kWord:
+      case kura::TStoredKind::kInteger: {
+        std::int64_t value = 0;
+        if (!kura::StoredInteger(stored_, record, value)) return std::nullopt;
+        return static_cast<int>(value);
+      }
+      default:
+        return CarryFlagOf(field_);
+    }
+  }
+
+ private:
+  const TField& field_;
+  kura::TStoredField stored_;
+};
+
 }  // namespace
 
-std::size_t TCarryJournalSums::SumsOf(int side, const std::string& code, const std::string& sub) {
-  std::string key;
-  key.reserve(code.size() + sub.size() + 2);
-  key.push_back(static_cast<char>('0' + side));
-  key += code;
-  key.push_back('\0');
-  key += sub;
-  const auto [found, added] = by_key_.try_emplace(std::move(key), sums_.size());
-  if (added) {
+std::size_t TCarryJournalSums::SumsOf(int side, std::string_view code, std::string_view sub) {
+  key_.clear();
+  key_.push_back(static_cast<char>('0' + side));
+  key_.append(code);
+  key_.push_back('\0');
+  key_.append(sub);
+  const auto at = static_cast<std::size_t>(by_key_.FindOrAdd(key_));
+  if (at == sums_.size()) {
     TSideSums sums;
     sums.side = side;
     sums.code = code;
     sums.sub = sub;
     sums_.push_back(std::move(sums));
   }
-  return found->second;
+  return at;
 }
 
 TCarryJournalSums::TCarryJournalSums(TDM& dm, platform::TDateTime fiscal_start, platform::TDateTime closing)
@@ -177,28 +252,37 @@ TCarryJournalSums::TCarryJournalSums(TDM& dm, platform::TDateTime fiscal_start, 
   const double last_day = std::floor(closing);
 
   OpenPreferringExclusive(journal);
-  TField* hizuke = journal.FieldByName("hizuke");
-  TField* lcode = journal.FieldByName("Lcode");
-  TField* rcode = journal.FieldByName("Rcode");
-  TField* lhcode = journal.FieldByName("LHcode");
-  TField* rhcode = journal.FieldByName("RHcode");
-  TField* lkingaku = journal.FieldByName("Lkingaku");
-  TField* rkingaku = journal.FieldByName("Rkingaku");
-  TField* flgt = journal.FieldByName("FlgT");
+  const TCarryLineField hizuke(journal, "hizuke");
+  const TCarryLineField lkingaku(journal, "Lkingaku");
+  const TCarryLineField rkingaku(journal, "Rkingaku");
+  const TCarryLineField flgt(journal, "FlgT");
+  const auto code_of = [&](const char* name) {
+    return TFieldBytes(*journal.FieldByName(name), journal.StoredFieldOf(name));
+  };
+  const TFieldBytes lcode = code_of("Lcode"), rcode = code_of("Rcode");
+  const TFieldBytes lhcode = code_of("LHcode"), rhcode = code_of("RHcode");
+  std::array<TFieldBytes::TBuffer, 4> buffers;
+  // The percentages of each side's account, by the side's position in
+  // `sums_`: looked up once per account side, not once per common line.
+  std::vector<const TDeptPercentages*> percentages_at;
+  const auto sums_of = [&](int side, std::string_view code, std::string_view sub) {
+    const std::size_t at = SumsOf(side, code, sub);
+    if (at == percentages_at.size()) percentages_at.push_back(PercentagesOf(percentages, sums_[at].code));
+    return at;
+  };
   // The sums do not depend on the lines' order: the journal is read in the
-  // order its file keeps the lines, as the totals read it.
-  journal.ScanRecords([&] {
-    const double day = hizuke->IsNull() ? 0 : std::floor(hizuke->AsDateTime());
+  // order its file keeps the lines, as the totals read it, each line's
+  // values from its stored bytes where the fields store them plainly.
+  journal.ScanRecordBytes([&](const std::uint8_t* record) {
+    const double day = std::floor(hizuke.Date(record));
     if (day < first_day || day > last_day) return;
-    const std::optional<int> line_dept = CarryFlagOf(*flgt);
-    const TLineAmounts line{CarryAmountOf(*lkingaku), CarryAmountOf(*rkingaku)};
+    const std::optional<int> line_dept = flgt.Flag(record);
+    const TLineAmounts line{lkingaku.Amount(record), rkingaku.Amount(record)};
     const bool common = line_dept == 0;
     // A common line of nothing is in no department's work journal.
     if (common && line.Debit == 0 && line.Credit == 0) return;
-    const std::string debit_code = lcode->AsString().bytes();
-    const std::string credit_code = rcode->AsString().bytes();
-    const std::size_t debit_at = SumsOf(0, debit_code, lhcode->AsString().bytes());
-    const std::size_t credit_at = SumsOf(1, credit_code, rhcode->AsString().bytes());
+    const std::size_t debit_at = sums_of(0, lcode.View(buffers[0], record), lhcode.View(buffers[1], record));
+    const std::size_t credit_at = sums_of(1, rcode.View(buffers[2], record), rhcode.View(buffers[3], record));
     const auto add = [&](int dept, const TLineAmounts& amounts) {
       AddCarried(sums_[debit_at].by_dept[dept], amounts.Debit);
       AddCarried(sums_[credit_at].by_dept[dept], amounts.Credit);
@@ -209,7 +293,7 @@ TCarryJournalSums::TCarryJournalSums(TDM& dm, platform::TDateTime fiscal_start, 
       return;
     }
     const TCommonLineShares shares =
-        CommonLineShares(line, PercentagesOf(percentages, debit_code), PercentagesOf(percentages, credit_code));
+        CommonLineShares(line, percentages_at[debit_at], percentages_at[credit_at]);
     for (int dept = 1; dept <= kCarryLastDept; ++dept) {
       if (shares[dept].Debit != 0 || shares[dept].Credit != 0) add(dept, shares[dept]);
     }
@@ -335,9 +419,16 @@ std::optional<TRenumberingRefusal> CheckVoucherRenumbering(platform::TDateTime c
 void KeepDeptChartFlags(TDM& dm, int dept) {
   kura::TKuraTable& chart = *dm.MkamokuTB;
   kura::TKuraTable& work = *dm.WkamokuTB;
+  // Each row is found by its key, which begins with the department: no
+  // filter is needed, and one would walk the other departments' rows. The
+  // chart's readers find it filtered again once it is closed.
+  struct TFilteredAgain {
+    kura::TKuraTable& table;
+    bool filtered;
+    ~TFilteredAgain() { table.SetFiltered(filtered); }
+  } filtered_again{chart, chart.Filtered()};
   TClosingTables closing{&chart, &work};
-  chart.SetFilterText(DeptFilter(dept));
-  chart.SetFiltered(true);
+  chart.SetFiltered(false);
   chart.Open();
   OpenPreferringExclusive(work);
   TField* code = work.FieldByName("code");
@@ -366,43 +457,46 @@ void TCalc1::CalcB1() {
   std::set<std::string> balance_sheet, activity;
   TField* code = accounts.FieldByName("code");
   TField* flg_b = accounts.FieldByName("FlgB");
+  TCarryColumns account_columns(accounts);
   for (accounts.First(); !accounts.Eof(); accounts.Next()) {
     const std::optional<int> side = CarryFlagOf(*flg_b);
     if (side != 1 && side != 2) continue;
     (side == 1 ? balance_sheet : activity).insert(code->AsString().bytes());
     accounts.Edit();
     if (side == 1) {
-      CopyCarryColumn(accounts, "残高合計", "期首繰越");
-      SetCarryEmpty(accounts, kCarryPeriodColumns);
+      CopyCarryColumn(account_columns, "残高合計", "期首繰越");
+      SetCarryEmpty(account_columns, kCarryPeriodColumns);
     } else {
-      CarryBudget(accounts);
+      CarryBudget(account_columns);
     }
     accounts.Post();
   }
 
   OpenPreferringExclusive(sub_accounts);
   TField* parent = sub_accounts.FieldByName("kamoku_CD");
+  TCarryColumns sub_columns(sub_accounts);
   for (sub_accounts.First(); !sub_accounts.Eof(); sub_accounts.Next()) {
     const std::string account = parent->AsString().bytes();
     const bool carries_balance = balance_sheet.count(account) > 0;
     if (!carries_balance && activity.count(account) == 0) continue;
     sub_accounts.Edit();
     if (carries_balance) {
-      CopyCarryColumn(sub_accounts, "残高合計", "期首繰越");
+      CopyCarryColumn(sub_columns, "残高合計", "期首繰越");
     } else {
-      SetCarryEmpty(sub_accounts, {"期首繰越"});
+      SetCarryEmpty(sub_columns, {"期首繰越"});
     }
-    SetCarryEmpty(sub_accounts, {"予算"});
-    SetCarryEmpty(sub_accounts, kCarryPeriodColumns);
+    SetCarryEmpty(sub_columns, {"予算"});
+    SetCarryEmpty(sub_columns, kCarryPeriodColumns);
     sub_accounts.Post();
   }
 
   OpenPreferringExclusive(fund_lines);
   TField* fund_side = fund_lines.FieldByName("FlgB");
+  TCarryColumns fund_columns(fund_lines);
   for (fund_lines.First(); !fund_lines.Eof(); fund_lines.Next()) {
     if (CarryFlagOf(*fund_side) != 2) continue;
     fund_lines.Edit();
-    CarryBudget(fund_lines);
+    CarryBudget(fund_columns);
     fund_lines.Post();
   }
 }

@@ -10,9 +10,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
+#include "app/totals/text_index.h"
 #include "platform/data/date_time.h"
 #include "platform/data/variant.h"
 #include "platform/os/cp932.h"
@@ -132,12 +133,13 @@ class TCarryJournalSums {
     std::array<std::optional<platform::TCurrency>, 21> by_dept{};
   };
   // The position of the side's sums in `sums_`, added when new.
-  std::size_t SumsOf(int side, const std::string& code, const std::string& sub);
+  std::size_t SumsOf(int side, std::string_view code, std::string_view sub);
 
   platform::TDateTime fiscal_start_;
   platform::TDateTime closing_;
   std::vector<TSideSums> sums_;
-  std::unordered_map<std::string, std::size_t> by_key_;
+  TTextIndex by_key_;  // positions in `sums_`
+  std::string key_;  // SumsOf's key, kept to spare a buffer per line
 };
 
 // Carries department `dept` over: its chart loaded into the work charts,

@@ -530,9 +530,11 @@ TEST_F(CarryOverTest, OnePassOverTheJournalCarriesEveryDepartmentAsItsOwnTotalsD
   book.lines.back().Lcode = "99999";
   book.lines.push_back(edge(900007, "2024-06-04", 1, 777));
   book.lines.push_back(edge(900008, "2024-06-05", 2, 888));
+  book.lines.push_back(edge(900009, "2024-06-06", 3, 999));
   Write(book);
   testing::RunSql("AAA", "UPDATE denpyou1 SET FlgT = NULL WHERE SNo = 900007");
   testing::RunSql("AAA", "UPDATE denpyou1 SET Rkingaku = NULL WHERE SNo = 900008");
+  testing::RunSql("AAA", "UPDATE denpyou1 SET hizuke = NULL WHERE SNo = 900009");
   const platform::TDateTime start = Date(book.fiscal_start);
   const TCarryCharts before;
 

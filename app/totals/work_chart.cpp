@@ -1,6 +1,9 @@
 #include "app/totals/work_chart.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
 
 #include "app/program/data_module.h"
 #include "app/totals/work_tables.h"
@@ -22,6 +25,24 @@ std::array<TChartPair, 3> ChartPairs(TDM& dm) {
            {dm.Mkamoku2TB, dm.Wkamoku2TB, TWorkChart::FundLines},
            {dm.MhojokamokuTB, dm.WhojokamokuTB, TWorkChart::SubAccounts}}};
 }
+
+// A table's filter setting, given back when it goes out of scope (after
+// the table is closed, so that turning it on filters nothing).
+class TFilterState {
+ public:
+  explicit TFilterState(kura::TKuraTable& table) : table_(&table), filtered_(table.Filtered()) {}
+  TFilterState(TFilterState&& other) noexcept : table_(std::exchange(other.table_, nullptr)), filtered_(other.filtered_) {}
+  ~TFilterState() {
+    if (table_ != nullptr) table_->SetFiltered(filtered_);
+  }
+  TFilterState(const TFilterState&) = delete;
+  TFilterState& operator=(const TFilterState&) = delete;
+  TFilterState& operator=(TFilterState&&) = delete;
+
+ private:
+  kura::TKuraTable* table_;
+  bool filtered_;
+};
 
 void OpenDeptRows(kura::TKuraTable& table, int dept) {
   table.SetFilterText(DeptFilter(dept));
@@ -63,22 +84,24 @@ void LoadDeptChart(TDM& dm, int dept, const TWorkRowFill& fill) {
   const auto pairs = ChartPairs(dm);
   TClosingTables closing{dm.MkamokuTB, dm.Mkamoku2TB, dm.MhojokamokuTB};
   TRefilledTable accounts(*dm.WkamokuTB), fund_lines(*dm.Wkamoku2TB), sub_accounts(*dm.WhojokamokuTB);
+  const std::array<TRefilledTable*, 3> refilled{&accounts, &fund_lines, &sub_accounts};
   for (const TChartPair& pair : pairs) OpenDeptRows(*pair.dept, dept);
-  // The tables are emptied above, outside the transactions: the appends
-  // alone are batched, so that the work folder takes a commit per batch
-  // rather than one per row.
-  TBatchedWrites batch(*dm.KuraDatabase2);
-  for (const TChartPair& pair : pairs) {
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const TChartPair& pair = pairs[i];
+    // The emptied table is filled in bulk where the engine can (each row
+    // only added, its indexes built once, no transaction to journal), else
+    // in batches, a commit per batch rather than one per row.
+    TRefillRows rows(*refilled[i], *dm.KuraDatabase2);
     const int count = SharedColumns(*pair.dept, *pair.work);
     for (pair.dept->First(); !pair.dept->Eof(); pair.dept->Next()) {
-      batch.Step();
-      pair.work->Append();
+      rows.Step();
+      rows.NewRow();
       CopyFieldsByPosition(*pair.dept, 1, *pair.work, 0, count);
       if (fill) fill(pair.chart, *pair.work);
-      pair.work->Post();
+      rows.Post();
     }
+    rows.Finish();
   }
-  batch.Finish();
 }
 
 void LoadDeptSubAccountNames(TDM& dm, int dept) {
@@ -98,10 +121,19 @@ void LoadDeptSubAccountNames(TDM& dm, int dept) {
 
 void SaveDeptChart(TDM& dm, int dept) {
   const auto pairs = ChartPairs(dm);
+  // Each row is found by its key, which begins with the department: the
+  // department tables are read without their filter, which would walk the
+  // other departments' rows, and find it on again once closed.
+  std::vector<TFilterState> filters;
+  for (const TChartPair& pair : pairs) filters.emplace_back(*pair.dept);
   TClosingTables closing{dm.MkamokuTB, dm.Mkamoku2TB, dm.MhojokamokuTB,
                          dm.WkamokuTB, dm.Wkamoku2TB, dm.WhojokamokuTB};
   for (const TChartPair& pair : pairs) pair.work->Open();
-  for (const TChartPair& pair : pairs) OpenDeptRows(*pair.dept, dept);
+  for (const TChartPair& pair : pairs) {
+    pair.dept->SetFilterText(DeptFilter(dept));
+    pair.dept->SetFiltered(false);
+    pair.dept->Open();
+  }
   const std::initializer_list<const char*> keys[] = {{"code"}, {"SNo"}, {"kamoku_CD", "hojo_CD"}};
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     const TChartPair& pair = pairs[i];
