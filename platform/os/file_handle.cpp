@@ -919,7 +919,9 @@ std::int64_t ReadFileAt(FileHandle handle, std::int64_t offset, void* buffer, st
   auto* bytes = static_cast<char*>(buffer);
   return TransferAt(
       handle, offset, count, kAccessRead,
-      [&](HandleState& state) { return ReadFromMap(state, handle, offset, buffer, count); },
+      [&](HandleState& state) {
+        return count < kLongestMappedRead && ReadFromMap(state, handle, offset, buffer, count);
+      },
       [&](std::int64_t done) {
         return pread(handle, bytes + done, static_cast<std::size_t>(count - done),
                      static_cast<off_t>(offset + done));

@@ -82,6 +82,11 @@ std::int64_t WriteFile(FileHandle handle, const void* buffer, std::int64_t count
 // pwrite (a map would cost more than it spares: a fault per page, and an
 // unmap at the close that flushes every processor's page tables).
 inline constexpr std::int64_t kSmallestMappedFile = std::int64_t{64} << 10;
+// A read of kLongestMappedRead bytes or more (a scan's run of records) goes
+// through pread even in a mapped file: the first touch of each page of a
+// map costs far more than the copy (on a virtual machine about ten times a
+// pread of the same bytes), and a long read pays a system call only once.
+inline constexpr std::int64_t kLongestMappedRead = std::int64_t{32} << 10;
 std::int64_t ReadFileAt(FileHandle handle, std::int64_t offset, void* buffer, std::int64_t count);
 std::int64_t WriteFileAt(FileHandle handle, std::int64_t offset, const void* buffer,
                          std::int64_t count);

@@ -151,6 +151,49 @@ TEST_F(FileHandleTest, PositionedReadsSeeEveryWriterAtOnce) {
   }
 }
 
+// In a mapped file, long reads (taken with pread) and short ones (taken from
+// the map) see the same bytes: those a writer just put through the map,
+// those past the end the reader knew, and a long read ends short at the
+// file's end.
+TEST_F(FileHandleTest, LongAndShortReadsOfAMappedFileSeeTheSameBytes) {
+  const std::int64_t size = 4 * kSmallestMappedFile + 123;
+  const std::string path = MakeFile("long.dat", static_cast<std::size_t>(size), 'a');
+  const FileHandle reader = OpenShared(path, kAccessRead);
+  ASSERT_NE(reader, kInvalidFileHandle);
+  const FileHandle writer = OpenShared(path, kAccessRead | kAccessWrite);
+  ASSERT_NE(writer, kInvalidFileHandle);
+  EXPECT_EQ(ReadText(reader, 0, 4), "aaaa") << "the map is made";
+
+  const std::int64_t inside = kSmallestMappedFile + 7;
+  ASSERT_EQ(WriteFileAt(writer, inside, "bbbb", 4), 4);
+  ASSERT_EQ(WriteFileAt(writer, size, "cccc", 4), 4);
+  std::string expected(static_cast<std::size_t>(size), 'a');
+  expected.replace(static_cast<std::size_t>(inside), 4, "bbbb");
+  expected += "cccc";
+
+  struct TCase {
+    const char* Name;
+    std::int64_t Offset;
+    std::int64_t Count;
+  };
+  const TCase cases[] = {
+      {"a short read over the written bytes", inside - 2, 8},
+      {"a long read over the written bytes", inside - kLongestMappedRead / 2, kLongestMappedRead},
+      {"a long read at an odd offset", 3, kLongestMappedRead + 5},
+      {"a long read past the end the reader knew", size - kLongestMappedRead, kLongestMappedRead + 4},
+      {"a long read cut short at the end", size - 10, kLongestMappedRead},
+      {"the whole file at once", 0, size + 4},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ReadText(reader, c.Offset, c.Count),
+              expected.substr(static_cast<std::size_t>(c.Offset), static_cast<std::size_t>(c.Count)));
+  }
+  EXPECT_TRUE(CloseFile(writer));
+  EXPECT_TRUE(CloseFile(reader));
+  std::filesystem::remove(path);
+}
+
 // A file made anew starts empty, whatever was at its name (an empty file
 // is left uncut); one another handle holds without sharing is refused and
 // keeps its bytes.

@@ -14,6 +14,7 @@
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
 #include "app/totals/work_tables.h"
+#include "engine/components/stored_field.h"
 #include "platform/data/field.h"
 #include "platform/os/clock.h"
 #include "platform/ui/message_box.h"
@@ -35,6 +36,12 @@ Cp932String EntryFieldText(platform::TField& field) { return field.IsNull() ? Cp
 int EntryFieldInt(platform::TField& field) { return field.IsNull() ? 0 : field.AsInteger(); }
 Cp932String AmountText(platform::TField& field) {
   return field.IsNull() ? Cp932String() : AmountPlainText(std::llround(field.AsFloat()));
+}
+
+bool IsStoredInteger(kura::TStoredKind kind) {
+  using K = kura::TStoredKind;
+  return kind == K::kSmallInt || kind == K::kWord || kind == K::kInteger || kind == K::kLargeInt ||
+         kind == K::kAutoInc;
 }
 
 void SetIntegerText(platform::TField& field, const Cp932String& text) {
@@ -195,11 +202,17 @@ void EntryScreenModel::ReadVoucherList() {
   journal.Open();
   const platform::TField* sno = journal.FieldByName("SNo");
   const platform::TField* flg_t = journal.FieldByName("FlgT");
+  // The number is read from the record's bytes where it is stored as an
+  // integer: the field's read costs more than the rest of the scan.
+  const kura::TStoredField sno_stored = journal.StoredFieldOf("SNo");
+  const bool sno_from_bytes = IsStoredInteger(sno_stored.Kind);
   const bool by_dept = list_by_dept_;
   const int dept = state_.VoucherDept;
-  journal.ScanRecords([&] {
+  journal.ScanRecordBytes([&](const std::uint8_t* record) {
     if (by_dept && (flg_t->IsNull() || flg_t->AsInteger() != dept)) return;
-    const int number = sno->AsInteger();
+    std::int64_t stored = 0;
+    if (sno_from_bytes) kura::StoredInteger(sno_stored, record, stored);
+    const int number = sno_from_bytes ? static_cast<int>(stored) : sno->AsInteger();
     // The lines of one voucher come together; the sort below removes the rest.
     if (voucher_list_.empty() || voucher_list_.back() != number) voucher_list_.push_back(number);
   });

@@ -59,6 +59,7 @@ TEST_F(MonthlyTotalsViewTest, MonthsModesZeroRowsAndExport) {
   dialog.show();
   platform::testing::SettleEvents();
   EXPECT_TRUE(dialog.windowState() & Qt::WindowMaximized);
+  platform::testing::SaveScreenshot(dialog, "monthly_totals.png");
   EXPECT_EQ(dialog.windowTitle(), QString::fromStdString("データパス名【" + books_.Books().DataDir() + "】本部"));
   auto* pages = dialog.findChild<QTabWidget*>("PageControl1");
   ASSERT_NE(pages, nullptr);
