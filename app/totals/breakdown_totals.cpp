@@ -421,6 +421,7 @@ bool RoutePairs(const TColumnPairSums& pairs, const TAccountFactsByCode& account
     facts.push_back({{account.FlgB, account.FlgG, account.FlgH}, CodeFundLinesOf(lines, code)});
   }
   std::vector<std::pair<TFundRoute, const TColumnPairSums::TPair*>> routes;
+  routes.reserve(pairs.Pairs().size());
   for (const TColumnPairSums::TPair& pair : pairs.Pairs()) {
     const TCodeFacts& l = facts[pair.debit_number];
     const TCodeFacts& r = facts[pair.credit_number];
