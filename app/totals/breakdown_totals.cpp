@@ -17,6 +17,7 @@
 #include "app/totals/journal_line_fields.h"
 #include "app/totals/level_roll_up.h"
 #include "app/totals/work_tables.h"
+#include "platform/data/date_time_field.h"
 #include "platform/data/field.h"
 
 namespace app {
@@ -192,7 +193,11 @@ struct TSelection {
 
   bool Counts(TField& hizuke, TField& flg_u, TField& flg_v) const {
     if (hizuke.IsNull()) return false;
-    const double day = std::floor(hizuke.AsDateTime());
+    return CountsOn(hizuke.AsDateTime(), flg_u, flg_v);
+  }
+  // The same for a line dated `date`.
+  bool CountsOn(platform::TDateTime date, TField& flg_u, TField& flg_v) const {
+    const double day = std::floor(date);
     if (day < start || day > end) return false;
     // An empty flag reads as 0: neither unsettled nor adjusting.
     if (modes.UnsettledVoucherMode == 1 && flg_v.AsInteger() == 1) return false;
@@ -218,12 +223,40 @@ struct TJournalFields : TJournalLineFields {
   }
 };
 
-// Keeps the line the fields hold when CalcA counts it.
-void CountLine(const TJournalFields& line, const TSelection& selection, TColumnPairSums& pairs) {
+// The line's date with one read of the field, where IsNull and the value
+// read it twice (nullopt: empty): a date field's day count converts as its
+// AsDateTime does.
+class TLineDate {
+ public:
+  explicit TLineDate(TField& field)
+      : field_(field),
+        days_(dynamic_cast<const platform::TDateTimeField*>(&field) != nullptr &&
+              field.DataType() == platform::ftDate) {}
+  std::optional<platform::TDateTime> operator()() const {
+    if (!days_) return field_.IsNull() ? std::nullopt : std::optional<platform::TDateTime>(field_.AsDateTime());
+    std::int32_t days = 0;
+    if (!field_.GetData(&days)) return std::nullopt;
+    return platform::DayCountToDateTime(days);
+  }
+
+ private:
+  TField& field_;
+  bool days_;
+};
+
+// Keeps the line the fields hold when CalcA counts it. It runs for every
+// line the consolidation writes: the codes are read into buffers, not
+// strings, and each field once.
+void CountLine(const TJournalFields& line, const TLineDate& date, const TSelection& selection,
+               TColumnPairSums& pairs) {
   const std::optional<int> k = line.Column();
-  if (!k || !selection.Counts(*line.hizuke, *line.flg_u, *line.flg_v)) return;
+  if (!k) return;
+  const std::optional<platform::TDateTime> day = date();
+  if (!day || !selection.CountsOn(*day, *line.flg_u, *line.flg_v)) return;
+  TFieldBytes::TBuffer debit, credit;
   // An empty amount reads as 0.
-  pairs.Add(*k, line.lcode(), line.rcode(), line.lkingaku->AsCurrency(), line.rkingaku->AsCurrency());
+  pairs.Add(*k, line.lcode.View(debit), line.rcode.View(credit), line.lkingaku->AsCurrency(),
+            line.rkingaku->AsCurrency());
 }
 
 // The counted lines of the consolidated journal, per column and pair of
@@ -236,7 +269,8 @@ void CountJournal(kura::TKuraTable& journal, const TSelection& selection, TColum
   pairs.Reserve(static_cast<std::size_t>(std::max(journal.RecordCount(), 0)));
   // The table is read as it lies in its file, which is the order its lines
   // were written in: the order TBreakdownLines hears them in.
-  journal.ScanRecords([&] { CountLine(line, selection, pairs); });
+  const TLineDate date(*line.hizuke);
+  journal.ScanRecords([&] { CountLine(line, date, selection, pairs); });
   journal.Close();
 }
 
@@ -251,14 +285,17 @@ void RunAccounts(TBreakdownTotals& holder, const TColumnPairSums& pairs, const T
   std::vector<TRow> rows = ReadRows(*holder.BumonbetuTB, "FlgCBcode", false);
   std::unordered_map<std::string, std::size_t> by_code;
   for (std::size_t i = 0; i < rows.size(); ++i) by_code.emplace(rows[i].code, i);
-  auto row_of = [&](const std::string& code) -> TRow* {
+  // The row of each code the pairs name, found once per code.
+  std::vector<TRow*> row_of_code;
+  row_of_code.reserve(pairs.Codes().size());
+  for (const std::string& code : pairs.Codes()) {
     const auto found = by_code.find(code);
-    return found == by_code.end() ? nullptr : &rows[found->second];
-  };
+    row_of_code.push_back(found == by_code.end() ? nullptr : &rows[found->second]);
+  }
 
   // 1. The period's movement in each account's own direction.
   for (const TColumnPairSums::TPair& pair : pairs.Pairs()) {
-    const TPairRows at{row_of(pair.debit), row_of(pair.credit)};
+    const TPairRows at{row_of_code[pair.debit_number], row_of_code[pair.credit_number]};
     for (int k = 1; k <= kColumns; ++k) {
       if (!pair.counted.test(static_cast<std::size_t>(k))) continue;
       const TPairAmounts& sums = pair.sums[static_cast<std::size_t>(k)];
@@ -367,13 +404,29 @@ void BookSide(TFundLines& lines, const TFundSide& side, bool credit, int k, TCur
   AddTo(lines.rows[*side.line].amounts[Dept(k)], *side.side == gains ? amount : -amount);
 }
 
+// What the routing reads of one code, looked up once per code.
+struct TCodeFacts {
+  TRoutedAccount account;
+  TCodeFundLines fund_lines;
+};
+
 // The counted lines booked pair by pair, as the line-by-line pass would
 // book them one by one. False, with nothing booked, when a pair has a side
 // without its fund line: only the journal's lines can say which.
 bool RoutePairs(const TColumnPairSums& pairs, const TAccountFactsByCode& accounts, TFundLines& lines) {
+  std::vector<TCodeFacts> facts;
+  facts.reserve(pairs.Codes().size());
+  for (const std::string& code : pairs.Codes()) {
+    const TAccountFacts& account = FactsOf(accounts, code);
+    facts.push_back({{account.FlgB, account.FlgG, account.FlgH}, CodeFundLinesOf(lines, code)});
+  }
   std::vector<std::pair<TFundRoute, const TColumnPairSums::TPair*>> routes;
+  routes.reserve(pairs.Pairs().size());
   for (const TColumnPairSums::TPair& pair : pairs.Pairs()) {
-    TFundRoute route = RouteOf(accounts, lines, pair.debit, pair.credit, pair.unequal);
+    const TCodeFacts& l = facts[pair.debit_number];
+    const TCodeFacts& r = facts[pair.credit_number];
+    TFundRoute route = RouteFundLine(lines, pair.debit, pair.credit, l.fund_lines, r.fund_lines, pair.unequal,
+                                     l.account, r.account);
     if (!route.counts) continue;
     if ((route.debit.side && !route.debit.line) || (route.credit.side && !route.credit.line)) return false;
     routes.emplace_back(std::move(route), &pair);
@@ -519,6 +572,7 @@ TSelection SelectionOf(platform::TDateTime start, platform::TDateTime end, const
 struct TBreakdownLines::TReading {
   breakdown_totals::TSelection selection;
   breakdown_totals::TJournalFields fields;
+  breakdown_totals::TLineDate date{*fields.hizuke};
 };
 
 TBreakdownLines::TBreakdownLines(platform::TDateTime start, platform::TDateTime end, const TVoucherModes& modes)
@@ -537,7 +591,9 @@ void TBreakdownLines::Begin(platform::TDataSet& journal, int source_lines) {
                                                  breakdown_totals::TJournalFields(journal)});
 }
 
-void TBreakdownLines::Line() { breakdown_totals::CountLine(reading_->fields, reading_->selection, lines_); }
+void TBreakdownLines::Line() {
+  breakdown_totals::CountLine(reading_->fields, reading_->date, reading_->selection, lines_);
+}
 
 void TBreakdownLines::End() {
   reading_.reset();

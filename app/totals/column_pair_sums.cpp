@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -22,6 +23,15 @@ std::uint64_t KeyOf(std::uint32_t debit, std::uint32_t credit, bool unequal, int
   return (std::uint64_t{debit} << (code_bits + 1 + kColumnBits)) | (std::uint64_t{credit} << (1 + kColumnBits)) |
          (std::uint64_t{unequal} << kColumnBits) | static_cast<std::uint64_t>(column);
 }
+// A code of up to 7 bytes as one number: its bytes, its length in the
+// highest byte, so that no two codes share a number.
+constexpr std::size_t kLongestPacked = 7;
+std::uint64_t PackedCode(std::string_view code) {
+  std::uint64_t packed = 0;
+  std::memcpy(&packed, code.data(), code.size());
+  return packed | static_cast<std::uint64_t>(code.size()) << 56;
+}
+
 // The key without its column: the same for all lines of a pair.
 std::uint64_t PairOf(std::uint64_t key) { return key >> kColumnBits; }
 
@@ -52,22 +62,35 @@ void SortStably(std::vector<TLine>& lines, int key_bits) {
 void TColumnPairSums::Begin(const TCountedRange& range) {
   complete_ = false;
   range_ = range;
-  code_numbers_.clear();
+  short_codes_ = TKeyIndex();
+  short_numbers_.clear();
+  long_codes_.clear();
   codes_.clear();
   lines_.clear();
   pairs_.clear();
 }
 
-std::uint32_t TColumnPairSums::CodeNumber(const std::string& code) {
-  const auto [at, added] = code_numbers_.try_emplace(code, static_cast<std::uint32_t>(codes_.size()));
-  if (added) {
-    if (codes_.size() > kCodeMask) throw std::length_error("TColumnPairSums: too many account codes");
-    codes_.push_back(code);
-  }
-  return at->second;
+std::uint32_t TColumnPairSums::NewCode(std::string_view code) {
+  if (codes_.size() > kCodeMask) throw std::length_error("TColumnPairSums: too many account codes");
+  codes_.emplace_back(code);
+  return static_cast<std::uint32_t>(codes_.size() - 1);
 }
 
-void TColumnPairSums::Add(int column, const std::string& debit, const std::string& credit, platform::TCurrency left,
+std::uint32_t TColumnPairSums::CodeNumber(std::string_view code) {
+  if (code.size() <= kLongestPacked) {
+    const int known = short_codes_.Size();
+    const int at = short_codes_.FindOrAdd(PackedCode(code));
+    if (at == known) short_numbers_.push_back(NewCode(code));
+    return short_numbers_[static_cast<std::size_t>(at)];
+  }
+  const auto found = long_codes_.find(std::string(code));
+  if (found != long_codes_.end()) return found->second;
+  const std::uint32_t number = NewCode(code);
+  long_codes_.emplace(std::string(code), number);
+  return number;
+}
+
+void TColumnPairSums::Add(int column, std::string_view debit, std::string_view credit, platform::TCurrency left,
                           platform::TCurrency right) {
   if (column < 1 || column > kColumns) throw std::out_of_range("TColumnPairSums::Add: column");
   const std::uint32_t debit_number = CodeNumber(debit);
@@ -88,12 +111,17 @@ void TColumnPairSums::Sum() {
   SortStably(lines_, 2 * code_bits + 1 + kColumnBits);
   const std::uint64_t code_mask = (std::uint64_t{1} << code_bits) - 1;
   pairs_.clear();
+  // Each pair is large: made in place once, not moved as the vector grows.
+  std::size_t pair_count = 0;
+  for (std::size_t i = 0; i < lines_.size(); ++i)
+    if (i == 0 || PairOf(lines_[i].key) != PairOf(lines_[i - 1].key)) ++pair_count;
+  pairs_.reserve(pair_count);
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const std::uint64_t key = lines_[i].key;
     if (i == 0 || PairOf(key) != PairOf(lines_[i - 1].key)) {
       const auto credit = static_cast<std::uint32_t>((key >> (1 + kColumnBits)) & code_mask);
       const auto debit = static_cast<std::uint32_t>(key >> (code_bits + 1 + kColumnBits));
-      pairs_.push_back({codes_[debit], codes_[credit], ((key >> kColumnBits) & 1) != 0, {}, {}});
+      pairs_.push_back({codes_[debit], codes_[credit], debit, credit, ((key >> kColumnBits) & 1) != 0, {}, {}});
     }
     TPair& pair = pairs_.back();
     const auto column = static_cast<std::size_t>(key & kColumnMask);

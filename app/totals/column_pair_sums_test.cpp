@@ -84,6 +84,13 @@ TEST(ColumnPairSumsTest, SumsEachPairPerColumn) {
       {"empty and long codes",
        {{1, "", "ABCDEFGHIJKLMNOPQRSTU", 1, 1}, {1, "", "ABCDEFGHIJKLMNOPQRSTU", 1, 1}},
        {{"", "ABCDEFGHIJKLMNOPQRSTU", false, {{1, 2, 2}}}}},
+      {"codes of seven and eight bytes alike at the start, ordered as first met",
+       {{1, "ABCDEFGH", "100", 1, 1}, {2, "ABCDEFG", "ABCDEFGH", 2, 2}, {3, "100", "ABCDEFG", 3, 3},
+        {4, "ABCDEFGH", "100", 4, 4}, {5, "ABCDEFG", "ABCDEFGHI", 5, 5}},
+       {{"ABCDEFGH", "100", false, {{1, 1, 1}, {4, 4, 4}}},
+        {"100", "ABCDEFG", false, {{3, 3, 3}}},
+        {"ABCDEFG", "ABCDEFGH", false, {{2, 2, 2}}},
+        {"ABCDEFG", "ABCDEFGHI", false, {{5, 5, 5}}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

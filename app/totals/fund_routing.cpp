@@ -12,6 +12,10 @@ constexpr int kPaymentOther = 18;       // credits to "-0012"
 
 bool FlagIs(const std::optional<int>& flag, int value) { return flag.has_value() && *flag == value; }
 
+std::optional<std::size_t> OwnLine(const TCodeFundLines& own, int side) {
+  return side == kFundPayments ? own.payments : own.receipts;
+}
+
 }  // namespace
 
 std::optional<std::size_t> TFundLineIndex::Find(int side, const std::string& code) const {
@@ -20,8 +24,19 @@ std::optional<std::size_t> TFundLineIndex::Find(int side, const std::string& cod
   return found == by_side_code.end() ? std::nullopt : std::optional<std::size_t>(found->second);
 }
 
+TCodeFundLines CodeFundLinesOf(const TFundLineIndex& lines, const std::string& code) {
+  return {lines.Find(kFundPayments, code), lines.Find(kFundReceipts, code)};
+}
+
 TFundRoute RouteFundLine(const TFundLineIndex& lines, const std::string& lcode, const std::string& rcode,
                          bool unequal, const TRoutedAccount& l, const TRoutedAccount& r) {
+  return RouteFundLine(lines, lcode, rcode, CodeFundLinesOf(lines, lcode), CodeFundLinesOf(lines, rcode), unequal, l,
+                       r);
+}
+
+TFundRoute RouteFundLine(const TFundLineIndex& lines, const std::string& lcode, const std::string& rcode,
+                         const TCodeFundLines& lfund, const TCodeFundLines& rfund, bool unequal,
+                         const TRoutedAccount& l, const TRoutedAccount& r) {
   const int lh = l.FlgH.value_or(0), rh = r.FlgH.value_or(0);
   const int lb = l.FlgB.value_or(0), rb = r.FlgB.value_or(0);
 
@@ -29,10 +44,10 @@ TFundRoute RouteFundLine(const TFundLineIndex& lines, const std::string& lcode, 
   // the credit its receipts line.
   bool forced = unequal;
   std::optional<int> fl, fr;
-  if (lines.Has(kFundPayments, lcode)) fl = kFundPayments;
-  else if (lines.Has(kFundReceipts, lcode)) fl = kFundReceipts;
-  if (lines.Has(kFundReceipts, rcode)) fr = kFundReceipts;
-  else if (lines.Has(kFundPayments, rcode)) fr = kFundPayments;
+  if (lfund.payments) fl = kFundPayments;
+  else if (lfund.receipts) fl = kFundReceipts;
+  if (rfund.receipts) fr = kFundReceipts;
+  else if (rfund.payments) fr = kFundPayments;
   if (lh == kReceiptAdjustment || lh == kReceiptCarried) fl = kFundReceipts, forced = true;
   if (rh == kPaymentAccrued || rh == kPaymentOther || rh == kPaymentAdjustment) fr = kFundPayments, forced = true;
 
@@ -61,7 +76,7 @@ TFundRoute RouteFundLine(const TFundLineIndex& lines, const std::string& lcode, 
       if (lh == kReceiptAdjustment && lines.Has(kFundReceipts, "-1011")) target = "-1011";
       if (lh == kReceiptCarried && !FlagIs(r.FlgG, 1) && lines.Has(kFundReceipts, "-1020")) target = "-1020";
     }
-    route.debit = {fl, lines.Find(*fl, target), target, 0};
+    route.debit = {fl, target == lcode ? OwnLine(lfund, *fl) : lines.Find(*fl, target), target, 0};
   }
   // Credit side: an account linked by `FlgH` 21 to 29 books on the line of
   // that `FlgH`, and nowhere when the chart has none.
@@ -78,7 +93,7 @@ TFundRoute RouteFundLine(const TFundLineIndex& lines, const std::string& lcode, 
                                                       : nullptr;
       if (pseudo && lines.Has(kFundPayments, pseudo)) target = pseudo;
     }
-    route.credit = {fr, lines.Find(*fr, target), target, 0};
+    route.credit = {fr, target == rcode ? OwnLine(rfund, *fr) : lines.Find(*fr, target), target, 0};
   }
   return route;
 }

@@ -55,4 +55,16 @@ struct TFundRoute {
 TFundRoute RouteFundLine(const TFundLineIndex& lines, const std::string& lcode, const std::string& rcode,
                          bool unequal, const TRoutedAccount& l, const TRoutedAccount& r);
 
+// An account code's own fund lines on each side (Find), for a router of
+// many lines that looks them up once per code.
+struct TCodeFundLines {
+  std::optional<std::size_t> payments, receipts;
+};
+TCodeFundLines CodeFundLinesOf(const TFundLineIndex& lines, const std::string& code);
+
+// The same route, with the two codes' own fund lines already looked up.
+TFundRoute RouteFundLine(const TFundLineIndex& lines, const std::string& lcode, const std::string& rcode,
+                         const TCodeFundLines& lfund, const TCodeFundLines& rfund, bool unequal,
+                         const TRoutedAccount& l, const TRoutedAccount& r);
+
 }  // namespace app
