@@ -324,7 +324,7 @@ struct TTotals {
   // position in `description_texts`); written in the order of
   // TDescriptionKey.
   TTextIndex description_texts;
-  TKeyIndex row_descriptions;
+  TPairIndex row_descriptions;
   struct TRowDescription {
     std::size_t row;
     int description;
@@ -406,7 +406,7 @@ struct TTotals {
 
   // The position in `description_totals` of a row's totals of a description.
   std::int32_t DescriptionTotalsOf(std::size_t row, int description) {
-    const int at = row_descriptions.FindOrAdd(TKeyIndex::KeyOf(static_cast<int>(row), description));
+    const int at = row_descriptions.FindOrAdd(static_cast<int>(row), description);
     if (at == static_cast<int>(description_totals.size())) {
       row_description_keys.push_back({row, description});
       description_totals.emplace_back();
