@@ -6,8 +6,6 @@ namespace app {
 
 namespace {
 
-constexpr __int128 kLargestCurrency = static_cast<__int128>(kLargestAmount) * platform::kCurrencyScale;
-
 std::string TooLargeMessage() {
   return Cp932String::FromUtf8("金額の合計が扱える金額（" + AmountShownText(kLargestAmount).bytes() +
                                "円）を超えますので、計算できません。伝票の金額を確かめてください。")
@@ -26,17 +24,6 @@ std::optional<Yen> SumOfAmounts(std::span<const Yen> amounts) {
   return static_cast<Yen>(sum);
 }
 
-platform::TCurrency CheckedCurrency(__int128 value) {
-  if (value > kLargestCurrency || value < -kLargestCurrency) throw EAmountTooLarge();
-  return static_cast<platform::TCurrency>(value);
-}
-
-platform::TCurrency CurrencySum(platform::TCurrency a, platform::TCurrency b) {
-  return CheckedCurrency(static_cast<__int128>(a) + b);
-}
-
-platform::TCurrency CurrencyDifference(platform::TCurrency a, platform::TCurrency b) {
-  return CheckedCurrency(static_cast<__int128>(a) - b);
-}
+void RaiseAmountTooLarge() { throw EAmountTooLarge(); }
 
 }  // namespace app

@@ -27,13 +27,27 @@ inline bool AmountFits(Yen amount) { return amount >= -kLargestAmount && amount 
 // however the parts are ordered.
 std::optional<Yen> SumOfAmounts(std::span<const Yen> amounts);
 
-// `a` + `b` as currency values (ten-thousandths of a yen); raises
-// EAmountTooLarge beyond kLargestAmount yen.
-platform::TCurrency CurrencySum(platform::TCurrency a, platform::TCurrency b);
-// `a` − `b` the same way.
-platform::TCurrency CurrencyDifference(platform::TCurrency a, platform::TCurrency b);
+// kLargestAmount yen as a currency value.
+inline constexpr __int128 kLargestCurrency = static_cast<__int128>(kLargestAmount) * platform::kCurrencyScale;
+
+// Raises EAmountTooLarge (kept out of line: the sums below are inline, as
+// the totals add several for every journal line).
+[[noreturn]] void RaiseAmountTooLarge();
+
 // A currency value computed wider (a product, a sum); raises EAmountTooLarge
 // when it is beyond kLargestAmount yen.
-platform::TCurrency CheckedCurrency(__int128 value);
+inline platform::TCurrency CheckedCurrency(__int128 value) {
+  if (value > kLargestCurrency || value < -kLargestCurrency) RaiseAmountTooLarge();
+  return static_cast<platform::TCurrency>(value);
+}
+// `a` + `b` as currency values (ten-thousandths of a yen); raises
+// EAmountTooLarge beyond kLargestAmount yen.
+inline platform::TCurrency CurrencySum(platform::TCurrency a, platform::TCurrency b) {
+  return CheckedCurrency(static_cast<__int128>(a) + b);
+}
+// `a` − `b` the same way.
+inline platform::TCurrency CurrencyDifference(platform::TCurrency a, platform::TCurrency b) {
+  return CheckedCurrency(static_cast<__int128>(a) - b);
+}
 
 }  // namespace app

@@ -288,20 +288,43 @@ void RowBalances(TAccount& row) {
                                              : CurrencyDifference(AmountValue(row.amounts[kBudget]), balance);
 }
 
+// The positions of the codes met (account or sub-account codes), by their
+// texts. Where a scanned record keeps a code in at most seven bytes, those
+// bytes are read as one number and the text looked up once per number: a
+// line's look-up then hashes one number and compares no text.
+struct TCodePositions {
+  TTextIndex texts;
+  TKeyIndex packed;
+  std::vector<int> text_of_packed;
+
+  // The position in `texts` of the code `field` holds (`record`: the
+  // scanned record's bytes, nullptr for the field's record).
+  int Of(const TFieldBytes& field, const std::uint8_t* record) {
+    TFieldBytes::TBuffer buffer;
+    if (record == nullptr || !field.Packs()) return texts.FindOrAdd(field.View(buffer, record));
+    const int at = packed.FindOrAdd(field.Packed(record));
+    if (at == static_cast<int>(text_of_packed.size()))
+      text_of_packed.push_back(texts.FindOrAdd(field.View(buffer, record)));
+    return text_of_packed[static_cast<std::size_t>(at)];
+  }
+};
+
 // The work chart and sub-accounts of one run, summed in memory.
 struct TTotals {
   std::vector<TAccount> rows;
   std::unordered_map<std::string, std::size_t> by_code;
   std::vector<TSubAccount> subs;
-  // Per chart row its sub-accounts (code, position in `subs`), the first of
-  // a code first: an account has few, so a look-up walks them.
-  std::vector<std::vector<std::pair<std::string, std::size_t>>> subs_of_row;
+  // Per chart row its sub-accounts (the code's position in `sub_codes`,
+  // position in `subs`), the first of a code first: an account has few, so
+  // a look-up walks them.
+  TCodePositions sub_codes;
+  std::vector<std::vector<std::pair<int, std::size_t>>> subs_of_row;
   // The totals by description per chart row and description, at the
   // positions of `row_descriptions` (keyed by the row and the description's
   // position in `description_texts`); written in the order of
   // TDescriptionKey.
   TTextIndex description_texts;
-  TKeyIndex row_descriptions;
+  TPairIndex row_descriptions;
   struct TRowDescription {
     std::size_t row;
     int description;
@@ -312,22 +335,19 @@ struct TTotals {
   // repeat a text, which is then cut to its description once.
   TTextIndex line_texts;
   std::vector<int> description_of_text;
-  // Each pair of codes met, keyed by the positions of its two codes among
-  // the codes met: the chart rows of its accounts (kNoRow: not in the
-  // chart), and its sums for the fund totals per bucket and whether the
-  // two amounts differ, kept here while the journal is read (one place
-  // of memory a line) and handed over at its end (HandOverFundPairs).
+  // Each pair of codes met, at the positions of its two codes among the
+  // codes met (`pair_codes`), with its sums for the fund totals per bucket
+  // and whether the two amounts differ: kept here while the journal is read
+  // and handed over at its end (HandOverFundPairs). A line touches its
+  // pair's cell, its bits and its bucket's sums: each in an array of its
+  // own, so that the parts a run touches stay small enough for the
+  // processor's cache (a line before the period is rare in most runs).
   static constexpr std::int32_t kNoRow = -1;
-  struct TLinePair {
-    std::int32_t row[2];
-    TPairAmounts fund[2][2];
-    std::int32_t code[2];
-    unsigned fund_met = 0;  // a bit per bucket and inequality
-  };
-  TTextIndex line_codes;
+  TCodePositions line_codes;
   std::vector<std::int32_t> row_of_code;
-  TKeyIndex pair_codes;
-  std::vector<TLinePair> line_pairs;
+  TPairIndex pair_codes;
+  std::vector<std::uint8_t> pair_fund_met;  // a bit per bucket and inequality
+  std::array<std::vector<std::array<TPairAmounts, 2>>, 2> pair_fund;  // [bucket][pair][unequal]
   // Every counted line per pair of accounts, for the fund totals; the sums
   // of each pair as first met, the order they are handed over in.
   TAccountPairSums* fund_pairs = nullptr;
@@ -348,21 +368,20 @@ struct TTotals {
     return found == by_code.end() ? kNoRow : static_cast<std::int32_t>(found->second);
   }
 
-  // The code's position in `line_codes`.
-  int CodeOf(std::string_view code) {
-    const int at = line_codes.FindOrAdd(code);
-    if (at == static_cast<int>(row_of_code.size())) row_of_code.push_back(RowOf(code));
+  // The position among `line_codes` of the code a line's field holds.
+  int CodeOf(const TFieldBytes& field, const std::uint8_t* record) {
+    const int at = line_codes.Of(field, record);
+    if (at == static_cast<int>(row_of_code.size())) row_of_code.push_back(RowOf(line_codes.texts.Text(at)));
     return at;
   }
 
-  // The pair's position in `line_pairs`.
-  int PairOf(std::string_view debit, std::string_view credit) {
-    const int debit_at = CodeOf(debit);
-    const int credit_at = CodeOf(credit);
-    const int at = pair_codes.FindOrAdd(TKeyIndex::KeyOf(debit_at, credit_at));
-    if (at == static_cast<int>(line_pairs.size()))
-      line_pairs.push_back({{row_of_code[static_cast<std::size_t>(debit_at)],
-                             row_of_code[static_cast<std::size_t>(credit_at)]}, {}, {debit_at, credit_at}});
+  // The pair's position in `pair_codes`.
+  int PairOf(int debit_at, int credit_at) {
+    const int at = pair_codes.FindOrAdd(debit_at, credit_at);
+    if (at == static_cast<int>(pair_fund_met.size())) {
+      pair_fund_met.push_back(0);
+      for (auto& sums : pair_fund) sums.emplace_back();
+    }
     return at;
   }
 
@@ -371,9 +390,9 @@ struct TTotals {
   void HandOverFundPairs() const {
     if (!fund_pairs) return;
     for (const TFundSums& met : fund_sums_met) {
-      const TLinePair& pair = line_pairs[static_cast<std::size_t>(met.pair)];
-      fund_pairs->SumsOf(met.bucket, line_codes.Text(pair.code[0]), line_codes.Text(pair.code[1]), met.unequal) =
-          pair.fund[met.bucket][met.unequal ? 1 : 0];
+      fund_pairs->SumsOf(met.bucket, line_codes.texts.Text(pair_codes.First(met.pair)),
+                         line_codes.texts.Text(pair_codes.Second(met.pair)), met.unequal) =
+          pair_fund[static_cast<std::size_t>(met.bucket)][static_cast<std::size_t>(met.pair)][met.unequal ? 1 : 0];
     }
   }
 
@@ -387,7 +406,7 @@ struct TTotals {
 
   // The position in `description_totals` of a row's totals of a description.
   std::int32_t DescriptionTotalsOf(std::size_t row, int description) {
-    const int at = row_descriptions.FindOrAdd(TKeyIndex::KeyOf(static_cast<int>(row), description));
+    const int at = row_descriptions.FindOrAdd(static_cast<int>(row), description);
     if (at == static_cast<int>(description_totals.size())) {
       row_description_keys.push_back({row, description});
       description_totals.emplace_back();
@@ -408,9 +427,9 @@ struct TTotals {
       if (const auto found = by_code.find(code); found != by_code.end()) {
         row.account = found->second;
         auto& of_row = subs_of_row[found->second];
-        const std::string sub_code = sub->AsString().bytes();
+        const int sub_code = sub_codes.texts.FindOrAdd(sub->AsString().bytes());
         const bool known = std::any_of(of_row.begin(), of_row.end(),
-                                       [&sub_code](const auto& entry) { return entry.first == sub_code; });
+                                       [sub_code](const auto& entry) { return entry.first == sub_code; });
         if (!known) of_row.emplace_back(sub_code, subs.size());
       }
       row.opening = ReadAmountField(*opening);
@@ -420,7 +439,9 @@ struct TTotals {
     }
   }
 
-  TSubAccount* SubAccountOf(std::size_t row, std::string_view sub_code) {
+  // The sub-account of a chart row whose code a line's field holds.
+  TSubAccount* SubAccountOf(std::size_t row, const TFieldBytes& field, const std::uint8_t* record) {
+    const int sub_code = sub_codes.Of(field, record);
     for (const auto& [code, at] : subs_of_row[row])
       if (code == sub_code) return &subs[at];
     return nullptr;
@@ -474,27 +495,32 @@ struct TTotals {
       return;
     const bool before = adjust == 2 || day < counting.start_day;
     const bool dated_before = day < counting.start_day;  // the totals by description go by date alone
-    TFieldBytes::TBuffer debit_code, credit_code, text;
-    const int pair_at = PairOf(line.lcode.View(debit_code, record), line.rcode.View(credit_code, record));
-    TLinePair& pair = line_pairs[static_cast<std::size_t>(pair_at)];
+    TFieldBytes::TBuffer text;
+    const int debit_at = CodeOf(line.lcode, record);
+    const int credit_at = CodeOf(line.rcode, record);
+    const std::int32_t pair_rows[2] = {row_of_code[static_cast<std::size_t>(debit_at)],
+                                       row_of_code[static_cast<std::size_t>(credit_at)]};
     const TCurrency amounts[2] = {line.lkingaku.Amount(record), line.rkingaku.Amount(record)};
     if (fund_pairs) {
+      const int pair_at = PairOf(debit_at, credit_at);
       const int bucket = before ? kPairBefore : kPairInPeriod;
       const int unequal = amounts[0] != amounts[1] ? 1 : 0;
       const unsigned met = 1u << (bucket * 2 + unequal);
-      if ((pair.fund_met & met) == 0) {
-        pair.fund_met |= met;
+      std::uint8_t& pair_met = pair_fund_met[static_cast<std::size_t>(pair_at)];
+      if ((pair_met & met) == 0) {
+        pair_met = static_cast<std::uint8_t>(pair_met | met);
         fund_sums_met.push_back({pair_at, bucket, unequal == 1});
       }
-      TAccountPairSums::AddTo(pair.fund[bucket][unequal], amounts[0], amounts[1]);
+      auto& sums = pair_fund[static_cast<std::size_t>(bucket)][static_cast<std::size_t>(pair_at)];
+      TAccountPairSums::AddTo(sums[static_cast<std::size_t>(unequal)], amounts[0], amounts[1]);
     }
-    if (pair.row[0] == kNoRow && pair.row[1] == kNoRow) return;
+    if (pair_rows[0] == kNoRow && pair_rows[1] == kNoRow) return;
     const int description = DescriptionOf(line.tekiyou1.View(text, record));
 
     // side 0 the debit, 1 the credit.
     for (int side = 0; side < 2; ++side) {
-      if (pair.row[side] == kNoRow) continue;
-      const std::size_t at = static_cast<std::size_t>(pair.row[side]);
+      if (pair_rows[side] == kNoRow) continue;
+      const std::size_t at = static_cast<std::size_t>(pair_rows[side]);
       TAccount& row = rows[at];
       const TCurrency amount = amounts[side];
       // Before the period the amount moves the balance in the account's
@@ -514,11 +540,8 @@ struct TTotals {
         moved = CurrencySum(moved, amount);
       }
 
-      TFieldBytes::TBuffer sub_code;
       TSubAccount* sub_row =
-          subs_of_row[at].empty()
-              ? nullptr
-              : SubAccountOf(at, side == 0 ? line.lhcode.View(sub_code, record) : line.rhcode.View(sub_code, record));
+          subs_of_row[at].empty() ? nullptr : SubAccountOf(at, side == 0 ? line.lhcode : line.rhcode, record);
       if (before) {
         if (FlagIs(row.FlgC, 0) || FlagIs(row.FlgC, 1)) {
           const TCurrency signed_amount = FlagIs(row.FlgC, own_side) ? amount : CurrencyDifference(0, amount);

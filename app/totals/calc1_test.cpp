@@ -9,7 +9,9 @@
 #include "app/core/amount_sum.h"
 #include "app/program/data_module.h"
 #include "app/tables/make_table.h"
+#include "engine/components/kura_table.h"
 #include "platform/data/database_error.h"
+#include "platform/data/field.h"
 #include "app/testing/books.h"
 #include "app/totals/testing/totals_fixture.h"
 #include "app/totals/testing/work_rows.h"
@@ -465,6 +467,44 @@ TEST_F(Calc1Test, ADepartmentsTotalsEqualTheTotalsOfItsWorkJournalReadBack) {
       EXPECT_EQ(ReadWorkAccounts(), accounts);
       EXPECT_EQ(ReadWorkSubAccounts(), subs);
       EXPECT_EQ(ReadDescriptions(), descriptions);
+    }
+  }
+}
+
+// The sums per pair of accounts that the fund totals take: department 0,
+// which reads the records' bytes, hands over the same pairs with the same
+// sums as the department's own totals, which read the work journal's
+// fields as each line is written; before the period and in it.
+TEST_F(Calc1Test, DepartmentZeroHandsOverThePairsTheFieldsGive) {
+  Write(testing::GenerateBook(20240401, testing::SeveralDepartmentsYear()));
+  const struct {
+    const char* name;
+    TVoucherModes modes;
+  } cases[] = {
+      {"every voucher", {}},
+      {"adjustments only", {2, 0}},
+      {"without unsettled vouchers", {0, 1}},
+  };
+  for (const auto& c : cases) {
+    for (int dept = 1; dept <= 2; ++dept) {
+      SCOPED_TRACE(std::string(c.name) + ", department " + std::to_string(dept));
+      Run("2024-07-01", "2024-12-31", dept, c.modes);
+      const TAccountPairSums::TSums pairs = calc_.FundPairs().Sums();
+      ASSERT_FALSE(pairs.empty());
+
+      DM().LoadDeptChart(dept);
+      DM().BuildWorkJournal(dept);
+      Run("2024-07-01", "2024-12-31", 0, c.modes);
+      const TAccountPairSums::TSums& read = calc_.FundPairs().Sums();
+      EXPECT_EQ(read.size(), pairs.size());
+      for (const auto& [pair, sums] : pairs) {
+        SCOPED_TRACE(pair.debit + " " + pair.credit + " " + std::to_string(pair.bucket) + " " +
+                     std::to_string(pair.unequal));
+        const auto found = read.find(pair);
+        ASSERT_NE(found, read.end());
+        EXPECT_EQ(found->second.debit, sums.debit);
+        EXPECT_EQ(found->second.credit, sums.credit);
+      }
     }
   }
 }

@@ -51,4 +51,46 @@ class TKeyIndex {
   std::size_t size_ = 0;
 };
 
+// Positions by pairs of small numbers from 0 (the positions of two codes
+// among the codes met). While both numbers are small the positions sit in
+// a square table, one cell a pair: a look-up reads one cell, with no probe
+// and no key to compare, of a table of a few hundred kilobytes for the
+// few hundred codes of a chart. A number past kLargestSide moves every pair
+// to a key index for good, so that odd codes cannot make the square large.
+class TPairIndex {
+ public:
+  static constexpr int kLargestSide = 1024;  // a square of 4 MB at most
+
+  // The position of the pair; a new pair takes the next position, Size().
+  int FindOrAdd(int first, int second) {
+    if (first < side_ && second < side_) {
+      std::int32_t& cell = cells_[static_cast<std::size_t>(first) * static_cast<std::size_t>(side_) +
+                                  static_cast<std::size_t>(second)];
+      if (cell == kEmpty) {
+        cell = Size();
+        pairs_.push_back({first, second});
+      }
+      return cell;
+    }
+    return FindOrAddOutside(first, second);
+  }
+  int Size() const { return static_cast<int>(pairs_.size()); }
+  // The two numbers of the pair at `position`.
+  int First(int position) const { return pairs_[static_cast<std::size_t>(position)].first; }
+  int Second(int position) const { return pairs_[static_cast<std::size_t>(position)].second; }
+
+ private:
+  static constexpr std::int32_t kEmpty = -1;
+  struct TPair {
+    std::int32_t first, second;
+  };
+  int FindOrAddOutside(int first, int second);
+
+  int side_ = 0;  // the square's side; 0 once the pairs have moved to `keys_`
+  bool keyed_ = false;
+  std::vector<std::int32_t> cells_;
+  TKeyIndex keys_;
+  std::vector<TPair> pairs_;
+};
+
 }  // namespace app
