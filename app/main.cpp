@@ -33,6 +33,7 @@
 #include "app/shell/smoke_run_view.h"
 #include "app/shell/startup_failure.h"
 #include "platform/data/abort.h"
+#include "platform/os/freed_memory.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_services.h"
 #include "platform/ui/qt_single_instance.h"
@@ -67,6 +68,7 @@ int PrintPasswordHash() {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--hash-password") == 0) return PrintPasswordHash();
+  platform::KeepFreedMemoryForReuse();
   // Without a screen Qt would abort with a message about plugins.
   if (!app::HasDisplayToOpen()) {
     std::cerr << app::kNoDisplayLine << std::endl;

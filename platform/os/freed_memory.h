@@ -10,4 +10,12 @@ namespace platform {
 // library's heaps: for after a large release, not for every free.
 void ReturnFreedMemory();
 
+// Keeps freed blocks of up to tens of megabytes in the C library's heap for
+// the next job instead of giving them back to the system at once. A
+// consolidation or a breakdown takes and frees buffers of several megabytes
+// at every run; given back, each run faults their pages in afresh, which on
+// a virtual machine cost more than the work done in them. Called once, at
+// the program's start.
+void KeepFreedMemoryForReuse();
+
 }  // namespace platform
