@@ -278,7 +278,8 @@ class TDataFile : public TFileHandler {
   // The image of a new record at the next record number, zero-filled, for
   // the caller to write whole (its link bytes included) before the next
   // call. The images are held side by side, apart from the cache, and
-  // written past the file's end a write-back (a megabyte) at a time, under
+  // written past the file's end a write-back (a megabyte, or 64 times the
+  // cache's configured size when that is less) at a time, under
   // the table's journal as the cache's write-backs are: a fill of hundreds
   // of thousands of records takes no cached record object for each. A read
   // of a record, a write-back of the cache and a flush write them first;

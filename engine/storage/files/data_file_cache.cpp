@@ -41,6 +41,10 @@ constexpr std::size_t kMaxWriteBytes = 1048576;
 // table's journal (a large load would otherwise hold every record it
 // wrote until the commit).
 constexpr std::size_t kTransactionCacheGrowth = 256;
+// How many times its configured size of records a bulk fill holds before
+// it writes them (at most one write-back): a session that asks for small
+// caches still has its records written early.
+constexpr std::size_t kFillCacheGrowth = 64;
 // The bytes a scan reads at a time (at least one record).
 constexpr std::uint32_t kScanReadBytes = 65536;
 // Slab bytes a trimmed cache may keep before it lets go of every idle
@@ -422,8 +426,9 @@ std::uint8_t* TDataFile::AppendHeldRecord() {
   if (record_cache_.Find(number) != nullptr || FindPending(number) != nullptr) {
     RaiseTableError(KURA_FILECORRUPT);
   }
-  const std::size_t most = std::max<std::size_t>(kMaxWriteBytes / length, 1);
-  if (held_count_ == most) WriteHeldRecords();
+  const std::size_t most = std::max<std::size_t>(
+      std::min<std::size_t>(kMaxWriteBytes / length, kFillCacheGrowth * record_cache_capacity_), 1);
+  if (held_count_ >= most) WriteHeldRecords();
   if (held_count_ == 0) {
     held_first_ = number;
     // Grown by a record at a time, so that only the new record's bytes are

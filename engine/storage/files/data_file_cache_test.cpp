@@ -842,8 +842,9 @@ class HeldRecordsTest : public RecordCacheTest {
 };
 
 TEST_F(HeldRecordsTest, HeldRecordsReachTheFileAsWrittenBeforeAnyReadOrFlush) {
-  // 30-byte records: a write-back of a megabyte holds 34,952 of them.
-  constexpr std::uint32_t kPerWriteBack = 1048576 / 30;
+  // 30-byte records: a write-back holds 64 times the 546 the cache holds,
+  // just under a megabyte.
+  constexpr std::uint32_t kPerWriteBack = 64 * 546;
   enum class TThen { Flush, Get, Copy, Scan };
   struct TCase {
     const char* what;
