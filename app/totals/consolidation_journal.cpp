@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "app/program/data_module.h"
 #include "app/totals/consolidation_columns.h"
+#include "app/totals/field_bytes.h"
 #include "app/totals/work_tables.h"
+#include "engine/components/stored_field.h"
 #include "platform/data/field.h"
 #include "platform/data/fields.h"
 #include "platform/data/index_defs.h"
+#include "platform/data/numeric_field.h"
 
 namespace app {
 
@@ -28,7 +33,60 @@ enum class TSourceRead { KeyOrder, FileOrderWhenSorted };
 std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLineCopy copy, TSourceRead read,
                                     const TProgressStep& step, TWrittenLines* written);
 
-TCurrency AmountOf(const platform::TField& field) { return field.IsNull() ? 0 : field.AsCurrency(); }
+// A line's integer (`FlgT`, `SNo`, `Sub_No`; empty: nullopt) and amount
+// (empty: 0), read from the bytes of a scanned record where the field is
+// stored in the form its type reads directly (the merge reads them for
+// every line of the journal), else through the field, which shows the
+// record. `record`: the scanned record's bytes, nullptr for the field's
+// record.
+class TLineInteger {
+ public:
+  TLineInteger(kura::TKuraTable& journal, const char* name)
+      : field_(*journal.FieldByName(name)), stored_(journal.StoredFieldOf(name)) {}
+
+  std::optional<int> operator()(const std::uint8_t* record) const {
+    if (record != nullptr && (stored_.Kind == kura::TStoredKind::kSmallInt ||
+                              stored_.Kind == kura::TStoredKind::kWord ||
+                              stored_.Kind == kura::TStoredKind::kInteger)) {
+      std::int64_t value = 0;
+      if (!kura::StoredInteger(stored_, record, value)) return std::nullopt;
+      return static_cast<int>(value);
+    }
+    if (field_.IsNull()) return std::nullopt;
+    return field_.AsInteger();
+  }
+
+ private:
+  const platform::TField& field_;
+  kura::TStoredField stored_;
+};
+
+// A float amount converts as the field's AsCurrency does; one past what a
+// currency holds goes through the field, which refuses it.
+class TLineAmount {
+ public:
+  TLineAmount(kura::TKuraTable& journal, const char* name)
+      : field_(*journal.FieldByName(name)),
+        stored_(journal.StoredFieldOf(name)),
+        float_(dynamic_cast<const platform::TFloatField*>(&field_) != nullptr &&
+               (field_.DataType() == platform::ftFloat || field_.DataType() == platform::ftCurrency)) {}
+
+  TCurrency operator()(const std::uint8_t* record) const {
+    if (record == nullptr || !float_ || stored_.Kind != kura::TStoredKind::kFloat) {
+      return field_.IsNull() ? 0 : field_.AsCurrency();
+    }
+    double value = 0;
+    if (!kura::StoredFloat(stored_, record, value)) return 0;
+    const double scaled = std::round(value * platform::kCurrencyScale);
+    if (!(scaled > -9.2e18 && scaled < 9.2e18)) return field_.AsCurrency();
+    return static_cast<TCurrency>(scaled);
+  }
+
+ private:
+  const platform::TField& field_;
+  kura::TStoredField stored_;
+  bool float_;
+};
 
 // The column of each department 1 to 20 (0: none).
 std::array<int, kDeptCount> ColumnOfDept(const TDeptColumns& columns) {
@@ -41,18 +99,27 @@ std::array<int, kDeptCount> ColumnOfDept(const TDeptColumns& columns) {
   return column_of;
 }
 
+// The parts of a common line, as ColumnSharesOfCommonLine gives them, each
+// handed to `each` in turn; `column_of` as ColumnOfDept gives it.
+template <typename Each>
+void ForEachColumnShare(const TLineAmounts& line, const TDeptPercentages* debit, const TDeptPercentages* credit,
+                        const std::array<int, kDeptCount>& column_of, Each&& each) {
+  if (debit == nullptr && credit == nullptr) return;
+  const TCommonLineShares split = CommonLineShares(line, debit, credit);
+  for (int dept = 1; dept < kDeptCount; ++dept) {
+    if (column_of[dept] == 0) continue;
+    each(TColumnShare{column_of[dept], split[dept]});
+  }
+}
+
 }  // namespace consolidation_journal_detail
 
 std::vector<TColumnShare> ColumnSharesOfCommonLine(const TLineAmounts& line, const TDeptPercentages* debit,
                                                    const TDeptPercentages* credit, const TDeptColumns& columns) {
   std::vector<TColumnShare> shares;
-  if (debit == nullptr && credit == nullptr) return shares;
-  const std::array<int, kDeptCount> column_of = consolidation_journal_detail::ColumnOfDept(columns);
-  const TCommonLineShares split = CommonLineShares(line, debit, credit);
-  for (int dept = 1; dept < kDeptCount; ++dept) {
-    if (column_of[dept] == 0) continue;
-    shares.push_back({column_of[dept], split[dept]});
-  }
+  consolidation_journal_detail::ForEachColumnShare(line, debit, credit,
+                                                   consolidation_journal_detail::ColumnOfDept(columns),
+                                                   [&](const TColumnShare& share) { shares.push_back(share); });
   return shares;
 }
 
@@ -132,11 +199,11 @@ std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLine
   int sequence = FirstSplitVoucher(largest_own);
 
   const int columns = std::min(source.FieldCount(), work.FieldCount());
-  platform::TField* lcode = source.FieldByName("Lcode");
-  platform::TField* rcode = source.FieldByName("Rcode");
-  platform::TField* lkingaku = source.FieldByName("Lkingaku");
-  platform::TField* rkingaku = source.FieldByName("Rkingaku");
-  platform::TField* flgt = source.FieldByName("FlgT");
+  const TFieldBytes lcode(*source.FieldByName("Lcode"), source.StoredFieldOf("Lcode"));
+  const TFieldBytes rcode(*source.FieldByName("Rcode"), source.StoredFieldOf("Rcode"));
+  const TLineAmount lkingaku(source, "Lkingaku");
+  const TLineAmount rkingaku(source, "Rkingaku");
+  const TLineInteger flgt(source, "FlgT");
   platform::TField* work_sno = work.FieldByName("SNo");
   platform::TField* work_lkingaku = work.FieldByName("Lkingaku");
   platform::TField* work_rkingaku = work.FieldByName("Rkingaku");
@@ -150,21 +217,27 @@ std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLine
   // does the receiver's count.
   if (written != nullptr) written->Begin(work, total);
   int done = 0;
-  // The line shown in the source's fields; false when the work is stopped.
-  const auto merge_line = [&] {
+  TFieldBytes::TBuffer code_buffer;
+  std::string code;
+  // The line shown in the source's fields (and `record`, a scanned record's
+  // bytes, nullptr in key order); false when the work is stopped.
+  const auto merge_line = [&](const std::uint8_t* record) {
     // Leaving here drops the open batch, or the bulk fill (the table left
     // empty by `refilled`).
     if (!GoOn(step, done++, total)) return false;
     rows.Step();
-    if (flgt->IsNull()) return true;
-    const int line_dept = flgt->AsInteger();
-    const TLineAmounts amounts{AmountOf(*lkingaku), AmountOf(*rkingaku)};
+    const std::optional<int> flgt_value = flgt(record);
+    if (!flgt_value) return true;
+    const int line_dept = *flgt_value;
+    const TLineAmounts amounts{lkingaku(record), rkingaku(record)};
     if (line_dept == 0) {
-      const TDeptPercentages* debit = PercentagesOf(percentages, lcode->AsString().bytes());
-      const TDeptPercentages* credit = PercentagesOf(percentages, rcode->AsString().bytes());
-      for (const TColumnShare& share : ColumnSharesOfCommonLine(amounts, debit, credit, columns_)) {
+      code.assign(lcode.View(code_buffer, record));
+      const TDeptPercentages* debit = PercentagesOf(percentages, code);
+      code.assign(rcode.View(code_buffer, record));
+      const TDeptPercentages* credit = PercentagesOf(percentages, code);
+      ForEachColumnShare(amounts, debit, credit, column_of, [&](const TColumnShare& share) {
         const int number = sequence++;
-        if (share.amounts.Debit == 0 && share.amounts.Credit == 0) continue;
+        if (share.amounts.Debit == 0 && share.amounts.Credit == 0) return;
         rows.NewRowFrom(source, columns);
         work_sno->SetAsInteger(number);
         work_lkingaku->SetAsCurrency(share.amounts.Debit);
@@ -172,7 +245,7 @@ std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLine
         work_flgt->SetAsInteger(share.column);
         if (written != nullptr) written->Line();
         rows.Post();
-      }
+      });
       return true;
     }
     if (line_dept < 1 || line_dept >= kDeptCount || column_of[line_dept] == 0) return true;
@@ -185,7 +258,7 @@ std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLine
   };
   if (read == TSourceRead::KeyOrder) {
     for (source.First(); !source.Eof(); source.Next()) {
-      if (!merge_line()) return false;
+      if (!merge_line(nullptr)) return false;
     }
   } else {
     // The records read one run of the file after another, with no step
@@ -195,22 +268,26 @@ std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLine
     if (!WalksByVoucherNumber(source, sno, sub_no) || source.RangeInForce() || !OnlyStoredFields(source)) {
       return std::nullopt;
     }
+    const TLineInteger sno_of(source, "SNo");
+    const TLineInteger sub_no_of(source, "Sub_No");
     bool in_key_order = true;
     bool stopped = false;
     std::optional<std::pair<int, int>> last;
-    source.ScanRecords([&] {
+    source.ScanRecordBytes([&](const std::uint8_t* record) {
       if (!in_key_order || stopped) return;
-      if (sno->IsNull() || sub_no->IsNull()) {
+      const std::optional<int> number = sno_of(record);
+      const std::optional<int> sub_number = sub_no_of(record);
+      if (!number || !sub_number) {
         in_key_order = false;
         return;
       }
-      const std::pair<int, int> key{sno->AsInteger(), sub_no->AsInteger()};
+      const std::pair<int, int> key{*number, *sub_number};
       if (last && key <= *last) {
         in_key_order = false;
         return;
       }
       last = key;
-      stopped = !merge_line();
+      stopped = !merge_line(record);
     });
     if (stopped) return false;
     if (!in_key_order) return std::nullopt;

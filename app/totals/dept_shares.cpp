@@ -1,5 +1,7 @@
 #include "app/totals/dept_shares.h"
 
+#include <cstdint>
+
 #include "app/core/amount_sum.h"
 
 namespace app {
@@ -14,7 +16,12 @@ DeptShares SplitByPercentages(TCurrency amount, const TDeptPercentages& percenta
   int largest = 0;
   for (int dept = 1; dept <= 20; ++dept) {
     const int percentage = percentages[dept - 1];
-    const __int128 share = static_cast<__int128>(amount) * percentage / (100 * kYen) * kYen;
+    // The product mostly fits 64 bits, whose division costs far less than
+    // a 128-bit one; the share is the same either way.
+    std::int64_t product = 0;
+    const __int128 share = __builtin_mul_overflow(amount, percentage, &product)
+                               ? static_cast<__int128>(amount) * percentage / (100 * kYen) * kYen
+                               : static_cast<__int128>(product / (100 * platform::kCurrencyScale)) * kYen;
     shares.Share[dept] = CheckedCurrency(share);
     sum += share;
     if (percentage > largest) {

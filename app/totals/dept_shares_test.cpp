@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "app/totals/work_journal.h"
@@ -81,6 +82,26 @@ TEST(DeptSharesTest, WheneverAPercentageIsPositiveTheSharesAddUpToTheAmount) {
       EXPECT_EQ(sum, amount);
     } else {
       for (int dept = 1; dept <= 20; ++dept) EXPECT_EQ(shares.Share[dept] % kYen, 0);
+    }
+  }
+}
+
+// A share is the amount times the percentage, divided down to whole yen in
+// full precision, also where that product passes 64 bits.
+TEST(DeptSharesTest, AShareIsExactWhetherOrNotItsProductFitsSixtyFourBits) {
+  for (const int p : {1, 7, 100, 32766, -32768}) {
+    const std::int64_t edge = INT64_MAX / (p < 0 ? -static_cast<std::int64_t>(p) : p);
+    for (const std::int64_t amount : {edge, edge + 1, -edge, -edge - 1, edge / 3 + 1}) {
+      SCOPED_TRACE(::testing::Message() << "percentage " << p << " amount " << amount);
+      // Department 2's percentage is the larger: it takes the remainder,
+      // department 1 its share alone.
+      const TDeptPercentages percentages = Percentages({p, p < 0 ? 1 : p + 1});
+      const __int128 expected = static_cast<__int128>(amount) * p / (100 * kYen) * kYen;
+      try {
+        EXPECT_TRUE(SplitByPercentages(amount, percentages).Share[1] == expected);
+      } catch (const std::range_error&) {
+        // Refused for its sum, as before: the shares are not told.
+      }
     }
   }
 }

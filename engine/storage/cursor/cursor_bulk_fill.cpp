@@ -1,8 +1,10 @@
 // A bulk fill of an empty table the cursor has to itself: records written
-// one after another, their keys kept aside per index, and each index built
-// once at the end from its keys in order (TSortedTreeBuild). Filling a work
-// table of hundreds of thousands of rows key by key costs a descent, a key
-// check and a page change per index per row; this costs a sort.
+// one after another, held apart from the record cache and written a
+// megabyte at a time (TDataFile::AppendHeldRecord), their keys kept aside
+// per index, and each index built once at the end from its keys in order
+// (TSortedTreeBuild). Filling a work table of hundreds of thousands of rows
+// key by key costs a descent, a key check and a page change per index per
+// row; this costs a sort.
 
 #include <algorithm>
 #include <array>
@@ -135,9 +137,6 @@ bool TDataCursor::BeginBulkFill() {
   ClearPosition();
   bulk_fill_ = std::move(fill);
   table_->SetFillEnd([this] { EndBulkFill(); });
-  // The records go to the file in few large write-backs rather than one
-  // per cache's worth, each with its journal write.
-  table_->DataFile().HoldAWriteBackOfRecords();
   return true;
 }
 
@@ -151,10 +150,10 @@ void TDataCursor::AppendToBulkFill(std::uint8_t* buffer) {
     if (!IsStorableRecordID(GetRecordId(buffer))) RaiseCursorError(KURA_FLDLIMIT);
     BuildKeptKeys(buffer, kept_keys_);
     ShowIndexSlot(remembered);
-    TRecord* allocated = nullptr;
-    table_->AllocateRecord(nullptr, allocated);
-    TPin<TRecord> record(allocated);
-    if (record->RecordNumber() != n) RaiseCursorError(KURA_FILECORRUPT);
+    // The fill began on an empty table: no deleted slot is reused.
+    if (data.GetNextFreeRecordNumber() != n) RaiseCursorError(KURA_FILECORRUPT);
+    std::uint8_t* image = data.AppendHeldRecord();
+    const std::uint16_t length = data.GetRecordLength();
     // The kept keys in the order of the fill's slots: the kept indexes,
     // then the record IDs.
     for (std::uint8_t i = 0; i < kept_keys_.Indexes.Count; ++i) {
@@ -167,10 +166,10 @@ void TDataCursor::AppendToBulkFill(std::uint8_t* buffer) {
     BuildRecordIdKey(buffer, buffer, id_entry);
     PutU32(id_entry + kRecordIdIndexKeySize, n);
 
-    FillAppendedRecord(*record, buffer);
+    FillAppendedImage(image, n, length, buffer);
     // The record, and zeros past it (calculated fields).
-    const std::size_t shown = std::min<std::size_t>(record_buffer_size_, record->RecordLength());
-    std::memcpy(current_record_->GetBuffer(), record->GetBuffer(), shown);
+    const std::size_t shown = std::min<std::size_t>(record_buffer_size_, length);
+    std::memcpy(current_record_->GetBuffer(), image, shown);
     std::memset(current_record_->GetBuffer() + shown, 0, record_buffer_size_ - shown);
     if (has_calculated_fields_) CalculateFields(current_record_->GetBuffer());
     position_ = {};

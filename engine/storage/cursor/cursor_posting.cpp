@@ -17,7 +17,9 @@
 #include <optional>
 #include <vector>
 
+#include "engine/foundation/little_endian.h"
 #include "engine/foundation/record_id.h"
+#include "engine/foundation/record_layout.h"
 #include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_session.h"
@@ -286,13 +288,23 @@ void TDataCursor::EndAppendRun() noexcept { append_run_.reset(); }
 // Puts an appended record's bytes in its slot and counts it, keeping the
 // table's last record ID ahead of one given by the caller.
 void TDataCursor::FillAppendedRecord(TRecord& record, const std::uint8_t* buffer) {
-  TDataFile& data = table_->DataFile();
-  if (suppress_auto_inc_ && GetRecordId(buffer) > data.GetLastRecordID()) {
-    data.SetLastRecordID(GetRecordId(buffer));
-  }
-  record.ClearWithFieldData(!suppress_auto_inc_, buffer);
-  record.SetRecordID(GetRecordId(buffer));
+  FillAppendedImage(record.GetBuffer(), record.RecordNumber(), record.RecordLength(), buffer);
   record.SetModified(true);
+}
+
+void TDataCursor::FillAppendedImage(std::uint8_t* image, std::uint32_t number, std::uint16_t length,
+                                    const std::uint8_t* buffer) {
+  TDataFile& data = table_->DataFile();
+  const std::uint32_t id = GetRecordId(buffer);
+  if (suppress_auto_inc_ && id > data.GetLastRecordID()) data.SetLastRecordID(id);
+  // The ID given to the buffer is the one the counter hands out next.
+  if (!suppress_auto_inc_) data.GetNextRecordID();
+  std::memset(image, 0, std::min<std::size_t>(length, kRecordHeaderSize));
+  PutU32(image + kRecordLinkOffset, number);
+  PutU32(image + kRecordIDOffset, id);
+  if (length > kRecordHeaderSize) {
+    std::memcpy(image + kRecordHeaderSize, buffer + kRecordHeaderSize, length - kRecordHeaderSize);
+  }
   table_->IncActiveRecordCount();
 }
 

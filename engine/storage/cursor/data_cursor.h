@@ -308,6 +308,10 @@ class TDataCursor : public TRecordCursor,
                         std::uint8_t* key) const;
   // Fills a record slot just allocated for an append and counts it.
   void FillAppendedRecord(TRecord& record, const std::uint8_t* buffer);
+  // The same for the image of record `number` (`length` bytes), held
+  // outside the cache (a bulk fill's).
+  void FillAppendedImage(std::uint8_t* image, std::uint32_t number, std::uint16_t length,
+                         const std::uint8_t* buffer);
 
   // ---- Events ----
   void SetPasswordEvent(TPasswordEvent event) { password_event_ = std::move(event); }

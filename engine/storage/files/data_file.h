@@ -274,12 +274,19 @@ class TDataFile : public TFileHandler {
   void RestoreHeader(const TDataFileHeader& saved);
   // Evicts clean records until the cache is back to its configured size.
   void TrimRecordCache();
-  // For a run of appends (a bulk fill): the cache holds 64 times its
-  // configured size, at most one write-back (a megabyte), before it writes
-  // its records, so that they reach the file in few write-backs, each under
-  // one journal write, instead of one per cache's worth. Until the cache is
-  // next trimmed or reset.
-  void HoldAWriteBackOfRecords();
+  // ---- A bulk fill's new records ----
+  // The image of a new record at the next record number, zero-filled, for
+  // the caller to write whole (its link bytes included) before the next
+  // call. The images are held side by side, apart from the cache, and
+  // written past the file's end a write-back (a megabyte, or 64 times the
+  // cache's configured size when that is less) at a time, under
+  // the table's journal as the cache's write-backs are: a fill of hundreds
+  // of thousands of records takes no cached record object for each. A read
+  // of a record, a write-back of the cache and a flush write them first;
+  // ReleaseAllRecords drops them unwritten, as it drops cached records.
+  std::uint8_t* AppendHeldRecord();
+  // Writes the held images out (nothing when none).
+  void WriteHeldRecords();
   // Scratch record objects from and back to the pool.
   std::unique_ptr<TRecord> PopRecord();
   void PushRecord(std::unique_ptr<TRecord>& record);
@@ -390,6 +397,10 @@ class TDataFile : public TFileHandler {
   bool modified_numbers_overflow_ = false;
   static constexpr std::size_t kLeastModifiedNumbers = 1024;
   std::vector<std::uint8_t> read_buffer_;
+  // A bulk fill's held records: `held_count_` images from `held_first_` on.
+  std::vector<std::uint8_t> held_images_;
+  std::uint32_t held_first_ = 0;
+  std::uint32_t held_count_ = 0;
   std::vector<std::uint8_t> fresh_slots_;
   std::vector<std::unique_ptr<TPendingRun>> pending_runs_;
   std::size_t pending_count_ = 0;

@@ -41,9 +41,9 @@ constexpr std::size_t kMaxWriteBytes = 1048576;
 // table's journal (a large load would otherwise hold every record it
 // wrote until the commit).
 constexpr std::size_t kTransactionCacheGrowth = 256;
-// How many times its configured size the cache may grow to during a run of
-// appends before it writes them out (at most one write-back): a session
-// that asks for small caches still has its records written early.
+// How many times its configured size of records a bulk fill holds before
+// it writes them (at most one write-back): a session that asks for small
+// caches still has its records written early.
 constexpr std::size_t kFillCacheGrowth = 64;
 // The bytes a scan reads at a time (at least one record).
 constexpr std::uint32_t kScanReadBytes = 65536;
@@ -90,6 +90,9 @@ bool TDataFile::GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*&
                           TRecordRead read) {
   record = nullptr;
   CheckRecordLength();
+  // Reads find a bulk fill's records in the file (a read ahead may reach
+  // them from an earlier record).
+  WriteHeldRecords();
   if (number == 0 || number > header_.NextRecordNumber) RaiseTableError(KURA_FILECORRUPT);
   if (number == header_.NextRecordNumber) {
     record = AppendRecord();
@@ -133,6 +136,7 @@ bool TDataFile::CopyRecord(TRecordCursor* cursor, std::uint32_t number, std::uin
   const std::uint16_t record_length = header_.RecordLength;
   length = std::min<std::size_t>(length, record_length);
   CheckRecordLength();
+  WriteHeldRecords();
   if (number == 0 || number > header_.NextRecordNumber) RaiseTableError(KURA_FILECORRUPT);
   // A record changed and not yet written, or pinned, is a cached object, and
   // in a transaction every read goes through the objects; what is left is
@@ -189,6 +193,7 @@ bool TDataFile::CopyRecord(TRecordCursor* cursor, std::uint32_t number, std::uin
 
 void TDataFile::ScanRecords(TFunctionRef<void(const std::uint8_t* record, std::uint32_t number)> visit) {
   CheckRecordLength();
+  WriteHeldRecords();
   const std::uint16_t length = header_.RecordLength;
   const std::uint32_t end = header_.NextRecordNumber;
   const std::uint32_t per_read = std::max<std::uint32_t>(kScanReadBytes / length, 1);
@@ -411,10 +416,60 @@ std::unique_ptr<TRecord> TDataFile::TakeReusableRecord(bool may_write) {
   return record;
 }
 
-void TDataFile::HoldAWriteBackOfRecords() {
-  const std::size_t write_back = kMaxWriteBytes / std::max<std::uint16_t>(header_.RecordLength, 1);
-  const std::size_t records = std::min(write_back, kFillCacheGrowth * record_cache_capacity_);
-  cache_size_ = std::max({cache_size_, records, std::size_t{1}});
+std::uint8_t* TDataFile::AppendHeldRecord() {
+  CheckRecordLength();
+  const std::uint16_t length = header_.RecordLength;
+  const std::uint32_t number = header_.NextRecordNumber;
+  const std::int64_t end = RecordOffset(header_.FieldCount, length, number) + length;
+  if (number > kMaxRecordCount || end > kMaxDataFileSize) RaiseTableError(KURA_TABLEFULL);
+  // A cached slot past the end would be a second image of the new record.
+  if (record_cache_.Find(number) != nullptr || FindPending(number) != nullptr) {
+    RaiseTableError(KURA_FILECORRUPT);
+  }
+  const std::size_t most = std::max<std::size_t>(
+      std::min<std::size_t>(kMaxWriteBytes / length, kFillCacheGrowth * record_cache_capacity_), 1);
+  if (held_count_ >= most) WriteHeldRecords();
+  if (held_count_ == 0) {
+    held_first_ = number;
+    // Grown by a record at a time, so that only the new record's bytes are
+    // cleared, never the whole buffer (one the journal gave back is whole).
+    held_images_.clear();
+    held_images_.reserve(most * length);
+  }
+  const std::size_t at = std::size_t{held_count_} * length;
+  held_images_.resize(at + length);
+  ++held_count_;
+  ++cache_statistics_.CacheHits;
+  header_.NextRecordNumber = number + 1;
+  header_.HeaderModified = 1;
+  return held_images_.data() + at;
+}
+
+void TDataFile::WriteHeldRecords() {
+  if (held_count_ == 0) return;
+  const std::uint16_t length = header_.RecordLength;
+  const std::size_t bytes = std::size_t{held_count_} * length;
+  for (std::size_t at = 0; at < bytes; at += length) ScrambleRecord(held_images_.data() + at);
+  try {
+    // Outside a flush of the table, part of a change: the table journals it.
+    TWriteOutScope journaled(*owner_);
+    // The journal may keep the buffer instead of copying it.
+    WriteBufferAt(RecordOffset(header_.FieldCount, length, held_first_), held_images_,
+                  static_cast<std::int32_t>(bytes));
+  } catch (...) {
+    // Not written: the images stay held, as they were, as a cache's records
+    // stay modified. (A buffer the journal took is the journal's to write.)
+    if (held_images_.size() >= bytes) {
+      for (std::size_t at = 0; at < bytes; at += length) UnscrambleRecord(held_images_.data() + at);
+    } else {
+      held_count_ = 0;
+    }
+    throw;
+  }
+  held_count_ = 0;
+  held_images_.clear();
+  owner_->SetWritten(true);
+  ++cache_statistics_.WriteRuns;
 }
 
 void TDataFile::TrimRecordCache() {
@@ -461,10 +516,13 @@ void TDataFile::TrimRecordCache() {
   }
   cache_size_ = std::max(CachedRecordCount(), kept);
   record_slabs_.Trim();
+  if (held_count_ == 0) std::vector<std::uint8_t>().swap(held_images_);
 }
 
 void TDataFile::ReleaseAllRecords() {
   for (auto& record : record_cache_.RemoveAll()) record_pool_.Give(std::move(record));
+  held_count_ = 0;
+  std::vector<std::uint8_t>().swap(held_images_);
   modified_numbers_.clear();
   modified_numbers_overflow_ = false;
   pending_runs_.clear();
@@ -631,6 +689,9 @@ void TDataFile::CollectModifiedRecords(std::vector<TRecord*>& modified) {
 
 bool TDataFile::FlushRecords() {
   const std::uint16_t length = header_.RecordLength;
+  // A bulk fill's records lie before any the cache appended after them.
+  const bool wrote_held = held_count_ != 0;
+  WriteHeldRecords();
   CollectModifiedRecords(flush_list_);
   // What stays modified (pinned, or in the slots a read is filling) is kept
   // listed for the next write-back; a write that fails lists its records
@@ -648,7 +709,7 @@ bool TDataFile::FlushRecords() {
   if (modified_numbers_.capacity() > 4 * std::max(kLeastModifiedNumbers, modified_numbers_.size())) {
     std::vector<std::uint32_t>(modified_numbers_).swap(modified_numbers_);
   }
-  if (flush_list_.empty()) return false;
+  if (flush_list_.empty()) return wrote_held;
   // Outside a flush of the table, part of a change: the table journals it.
   TWriteOutScope journaled(*owner_);
 

@@ -10,6 +10,8 @@
 #include "engine/storage/session/data_session.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
+#include "engine/foundation/little_endian.h"
+#include "engine/foundation/record_layout.h"
 #include "engine/foundation/testing/raised_code.h"
 #include "engine/storage/testing/record_file_fixture.h"
 #include "platform/os/large_block.h"
@@ -806,6 +808,126 @@ TEST_F(RecordCacheTest, ReleaseAllRecordsDropsUnwrittenChanges) {
   TRecord* record = Get(2);
   EXPECT_EQ(Name(record), "rec2");
   file_->ReleaseRecord(record);
+}
+
+// A bulk fill's new records, held apart from the cache: each as its own
+// image, written past the file's end a megabyte at a time and whenever a
+// record is read or the records are flushed.
+class HeldRecordsTest : public RecordCacheTest {
+ protected:
+  // Appends held records named "new<n>", with their own number and ID n.
+  void AppendHeld(std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t number = file_->GetPhysicalRecordCount() + 1;
+      std::uint8_t* image = file_->AppendHeldRecord();
+      PutU32(image + kRecordLinkOffset, number);
+      PutU32(image + kRecordIDOffset, number);
+      PutString(image, fields_[0], "new" + std::to_string(number));
+    }
+  }
+
+  // Every slot of the file read once: records 1 and 2 as made, then the
+  // held ones up to `last`.
+  void ExpectStoredAsAppended(std::uint32_t last) {
+    const std::vector<std::vector<std::uint8_t>> stored = StoredRecords();
+    ASSERT_EQ(stored.size(), last);
+    EXPECT_EQ(GetString(stored[1].data(), fields_[0]), "rec2");
+    for (std::uint32_t n = 3; n <= last; ++n) {
+      const std::uint8_t* record = stored[n - 1].data();
+      ASSERT_EQ(GetString(record, fields_[0]), "new" + std::to_string(n)) << n;
+      ASSERT_EQ(RecordLink(record), n);
+      ASSERT_EQ(RecordIDOf(record), n);
+    }
+  }
+};
+
+TEST_F(HeldRecordsTest, HeldRecordsReachTheFileAsWrittenBeforeAnyReadOrFlush) {
+  // 30-byte records: a write-back holds 64 times the 546 the cache holds,
+  // just under a megabyte.
+  constexpr std::uint32_t kPerWriteBack = 64 * 546;
+  enum class TThen { Flush, Get, Copy, Scan };
+  struct TCase {
+    const char* what;
+    bool encrypted;
+    TThen then;
+  };
+  for (const TCase& c : {TCase{"flushed", false, TThen::Flush}, TCase{"flushed, encrypted", true, TThen::Flush},
+                         TCase{"read", false, TThen::Get}, TCase{"read, encrypted", true, TThen::Get},
+                         TCase{"copied", true, TThen::Copy}, TCase{"scanned", true, TThen::Scan}}) {
+    SCOPED_TRACE(c.what);
+    CreateNamed(2, NarrowFields(), c.encrypted);
+    AppendHeld(kPerWriteBack + 3);
+    // The first megabyte went as it filled; the rest waits.
+    EXPECT_EQ(Stats().WriteRuns, 1u);
+    EXPECT_TRUE(file_->CachedRecordNumbers().empty());
+    EXPECT_EQ(file_->GetPhysicalRecordCount(), kPerWriteBack + 5);
+    const std::uint32_t last = kPerWriteBack + 5;
+    switch (c.then) {
+      case TThen::Flush:
+        EXPECT_TRUE(file_->FlushRecords());
+        EXPECT_FALSE(file_->FlushRecords());
+        break;
+      case TThen::Get: {
+        // An earlier record's read ahead reaches the held ones.
+        TRecord* record = Get(last - 1, true);
+        EXPECT_EQ(Name(record), "new" + std::to_string(last - 1));
+        file_->ReleaseRecord(record);
+        record = Get(last, true);
+        EXPECT_EQ(Name(record), "new" + std::to_string(last));
+        EXPECT_EQ(RecordLink(record->GetBuffer()), last);
+        file_->ReleaseRecord(record);
+        break;
+      }
+      case TThen::Copy: {
+        std::vector<std::uint8_t> copy(file_->GetRecordLength());
+        EXPECT_TRUE(file_->CopyRecord(nullptr, last, copy.data(), copy.size(), {}));
+        EXPECT_EQ(GetString(copy.data(), fields_[0]), "new" + std::to_string(last));
+        break;
+      }
+      case TThen::Scan: {
+        std::uint32_t seen = 0;
+        file_->ScanRecords([&](const std::uint8_t* record, std::uint32_t number) {
+          ++seen;
+          if (number > 2) EXPECT_EQ(GetString(record, fields_[0]), "new" + std::to_string(number));
+        });
+        EXPECT_EQ(seen, last);
+        break;
+      }
+    }
+    EXPECT_EQ(Stats().WriteRuns, 2u);
+    ExpectStoredAsAppended(last);
+    if (c.encrypted) {
+      const std::vector<std::uint8_t> raw = FileBytes();
+      const std::string plain = "new" + std::to_string(last);
+      const auto stored = raw.begin() + RecordOffsetOf(last) + fields_[0].Offset + 1;
+      EXPECT_FALSE(std::equal(plain.begin(), plain.end(), stored));
+    }
+  }
+}
+
+TEST_F(HeldRecordsTest, HeldRecordsStayAsTheyWereWhenTheirWriteFails) {
+  for (const bool encrypted : {false, true}) {
+    SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+    FailingDataFile* data = UseFailingFile();
+    CreateNamed(2, NarrowFields(), encrypted);
+    AppendHeld(10);
+    data->writes = 0;
+    data->fail_from = 1;
+    EXPECT_EQ(RaisedCode([&] { file_->FlushRecords(); }), KURA_WRITEERR);
+    // Written again, once: not scrambled twice.
+    data->fail_from = 0;
+    EXPECT_TRUE(file_->FlushRecords());
+    ExpectStoredAsAppended(12);
+  }
+}
+
+TEST_F(HeldRecordsTest, ReleaseAllRecordsDropsHeldRecordsUnwritten) {
+  CreateNamed(2);
+  const std::int64_t size = static_cast<std::int64_t>(FileBytes().size());
+  AppendHeld(5);
+  file_->ReleaseAllRecords();
+  EXPECT_FALSE(file_->FlushRecords());
+  EXPECT_EQ(static_cast<std::int64_t>(FileBytes().size()), size);
 }
 
 class RecordAllocationTest : public RecordCacheTest {
