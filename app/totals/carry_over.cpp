@@ -13,6 +13,7 @@
 #include "app/tables/table_access.h"
 #include "app/totals/calc1.h"
 #include "app/totals/field_bytes.h"
+#include "app/totals/scanned_line_field.h"
 #include "app/totals/work_journal.h"
 #include "app/totals/work_tables.h"
 #include "engine/components/kura_database.h"
@@ -158,64 +159,13 @@ void CarryBudget(TCarryColumns& table) {
   SetCarryEmpty(table, kCarryPeriodColumns);
 }
 
-// Amounts read as the totals read them: an empty amount is 0.
-TCurrency CarryAmountOf(const TField& field) { return field.IsNull() ? 0 : field.AsCurrency(); }
-
 void AddCarried(std::optional<TCurrency>& sum, TCurrency amount) { sum = CurrencySum(sum.value_or(0), amount); }
 
-// A journal line's date (empty: 0), amount (empty: 0) or department flag
-// (empty: none), read from the bytes of a scanned record where the field
-// stores it in the form its own read takes, else through the field, which
-// shows the scanned record during the scan: the carry-over reads them for
-// every line of the year.
-class TCarryLineField {
- public:
-  TCarryLineField(kura::TKuraTable& journal, const char* name)
-      : field_(*journal.FieldByName(name)), stored_(journal.StoredFieldOf(name)) {}
-
-  platform::TDateTime Date(const std::uint8_t* record) const {
-    switch (stored_.Kind) {
-      case kura::TStoredKind::kDate:
-      case kura::TStoredKind::kTime:
-      case kura::TStoredKind::kDateTime: {
-        platform::TDateTime value = 0;
-        kura::StoredDateTime(stored_, record, value);
-        return value;
-      }
-      default:
-        return field_.IsNull() ? 0 : field_.AsDateTime();
-    }
-  }
-
-  // A float or money amount converts as the field's AsCurrency does; one
-  // past what a currency holds goes to the field, which refuses it.
-  TCurrency Amount(const std::uint8_t* record) const {
-    if (stored_.Kind != kura::TStoredKind::kFloat) return CarryAmountOf(field_);
-    double value = 0;
-    if (!kura::StoredFloat(stored_, record, value)) return 0;
-    const double scaled = std::round(value * platform::kCurrencyScale);
-    if (!(scaled > -9.2e18 && scaled < 9.2e18)) return field_.AsCurrency();
-    return static_cast<TCurrency>(scaled);
-  }
-
-  std::optional<int> Flag(const std::uint8_t* record) const {
-    switch (stored_.Kind) {
-      case kura::TStoredKind::kSmallInt:
-      case kura::TStoredKind::kWord:
-      case kura::TStoredKind::kInteger: {
-        std::int64_t value = 0;
-        if (!kura::StoredInteger(stored_, record, value)) return std::nullopt;
-        return static_cast<int>(value);
-      }
-      default:
-        return CarryFlagOf(field_);
-    }
-  }
-
- private:
-  const TField& field_;
-  kura::TStoredField stored_;
-};
+// A journal line's department flag (empty: none), read as the carry-over's
+// numbering reads it where the field is not stored as an integer.
+std::optional<int> CarryFlagOf(const TScannedLineField& flgt, const std::uint8_t* record) {
+  return flgt.StoredAsInteger() ? flgt.Integer(record) : CarryFlagOf(flgt.Field());
+}
 
 }  // namespace
 
@@ -252,10 +202,10 @@ TCarryJournalSums::TCarryJournalSums(TDM& dm, platform::TDateTime fiscal_start, 
   const double last_day = std::floor(closing);
 
   OpenPreferringExclusive(journal);
-  const TCarryLineField hizuke(journal, "hizuke");
-  const TCarryLineField lkingaku(journal, "Lkingaku");
-  const TCarryLineField rkingaku(journal, "Rkingaku");
-  const TCarryLineField flgt(journal, "FlgT");
+  const TScannedLineField hizuke(journal, "hizuke");
+  const TScannedLineField lkingaku(journal, "Lkingaku");
+  const TScannedLineField rkingaku(journal, "Rkingaku");
+  const TScannedLineField flgt(journal, "FlgT");
   const auto code_of = [&](const char* name) {
     return TFieldBytes(*journal.FieldByName(name), journal.StoredFieldOf(name));
   };
@@ -276,7 +226,7 @@ TCarryJournalSums::TCarryJournalSums(TDM& dm, platform::TDateTime fiscal_start, 
   journal.ScanRecordBytes([&](const std::uint8_t* record) {
     const double day = std::floor(hizuke.Date(record));
     if (day < first_day || day > last_day) return;
-    const std::optional<int> line_dept = flgt.Flag(record);
+    const std::optional<int> line_dept = CarryFlagOf(flgt, record);
     const TLineAmounts line{lkingaku.Amount(record), rkingaku.Amount(record)};
     const bool common = line_dept == 0;
     // A common line of nothing is in no department's work journal.

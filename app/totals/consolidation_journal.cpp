@@ -11,6 +11,7 @@
 #include "app/program/data_module.h"
 #include "app/totals/consolidation_columns.h"
 #include "app/totals/field_bytes.h"
+#include "app/totals/scanned_line_field.h"
 #include "app/totals/work_tables.h"
 #include "engine/components/stored_field.h"
 #include "platform/data/field.h"
@@ -32,61 +33,6 @@ enum class TSourceRead { KeyOrder, FileOrderWhenSorted };
 // the records do not lie in key order.
 std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLineCopy copy, TSourceRead read,
                                     const TProgressStep& step, TWrittenLines* written);
-
-// A line's integer (`FlgT`, `SNo`, `Sub_No`; empty: nullopt) and amount
-// (empty: 0), read from the bytes of a scanned record where the field is
-// stored in the form its type reads directly (the merge reads them for
-// every line of the journal), else through the field, which shows the
-// record. `record`: the scanned record's bytes, nullptr for the field's
-// record.
-class TLineInteger {
- public:
-  TLineInteger(kura::TKuraTable& journal, const char* name)
-      : field_(*journal.FieldByName(name)), stored_(journal.StoredFieldOf(name)) {}
-
-  std::optional<int> operator()(const std::uint8_t* record) const {
-    if (record != nullptr && (stored_.Kind == kura::TStoredKind::kSmallInt ||
-                              stored_.Kind == kura::TStoredKind::kWord ||
-                              stored_.Kind == kura::TStoredKind::kInteger)) {
-      std::int64_t value = 0;
-      if (!kura::StoredInteger(stored_, record, value)) return std::nullopt;
-      return static_cast<int>(value);
-    }
-    if (field_.IsNull()) return std::nullopt;
-    return field_.AsInteger();
-  }
-
- private:
-  const platform::TField& field_;
-  kura::TStoredField stored_;
-};
-
-// A float amount converts as the field's AsCurrency does; one past what a
-// currency holds goes through the field, which refuses it.
-class TLineAmount {
- public:
-  TLineAmount(kura::TKuraTable& journal, const char* name)
-      : field_(*journal.FieldByName(name)),
-        stored_(journal.StoredFieldOf(name)),
-        float_(dynamic_cast<const platform::TFloatField*>(&field_) != nullptr &&
-               (field_.DataType() == platform::ftFloat || field_.DataType() == platform::ftCurrency)) {}
-
-  TCurrency operator()(const std::uint8_t* record) const {
-    if (record == nullptr || !float_ || stored_.Kind != kura::TStoredKind::kFloat) {
-      return field_.IsNull() ? 0 : field_.AsCurrency();
-    }
-    double value = 0;
-    if (!kura::StoredFloat(stored_, record, value)) return 0;
-    const double scaled = std::round(value * platform::kCurrencyScale);
-    if (!(scaled > -9.2e18 && scaled < 9.2e18)) return field_.AsCurrency();
-    return static_cast<TCurrency>(scaled);
-  }
-
- private:
-  const platform::TField& field_;
-  kura::TStoredField stored_;
-  bool float_;
-};
 
 // The column of each department 1 to 20 (0: none).
 std::array<int, kDeptCount> ColumnOfDept(const TDeptColumns& columns) {
@@ -201,9 +147,9 @@ std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLine
   const int columns = std::min(source.FieldCount(), work.FieldCount());
   const TFieldBytes lcode(*source.FieldByName("Lcode"), source.StoredFieldOf("Lcode"));
   const TFieldBytes rcode(*source.FieldByName("Rcode"), source.StoredFieldOf("Rcode"));
-  const TLineAmount lkingaku(source, "Lkingaku");
-  const TLineAmount rkingaku(source, "Rkingaku");
-  const TLineInteger flgt(source, "FlgT");
+  const TScannedLineField lkingaku(source, "Lkingaku");
+  const TScannedLineField rkingaku(source, "Rkingaku");
+  const TScannedLineField flgt(source, "FlgT");
   platform::TField* work_sno = work.FieldByName("SNo");
   platform::TField* work_lkingaku = work.FieldByName("Lkingaku");
   platform::TField* work_rkingaku = work.FieldByName("Rkingaku");
@@ -226,10 +172,10 @@ std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLine
     // empty by `refilled`).
     if (!GoOn(step, done++, total)) return false;
     rows.Step();
-    const std::optional<int> flgt_value = flgt(record);
+    const std::optional<int> flgt_value = flgt.Integer(record);
     if (!flgt_value) return true;
     const int line_dept = *flgt_value;
-    const TLineAmounts amounts{lkingaku(record), rkingaku(record)};
+    const TLineAmounts amounts{lkingaku.Amount(record), rkingaku.Amount(record)};
     if (line_dept == 0) {
       code.assign(lcode.View(code_buffer, record));
       const TDeptPercentages* debit = PercentagesOf(percentages, code);
@@ -268,15 +214,15 @@ std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLine
     if (!WalksByVoucherNumber(source, sno, sub_no) || source.RangeInForce() || !OnlyStoredFields(source)) {
       return std::nullopt;
     }
-    const TLineInteger sno_of(source, "SNo");
-    const TLineInteger sub_no_of(source, "Sub_No");
+    const TScannedLineField sno_of(source, "SNo");
+    const TScannedLineField sub_no_of(source, "Sub_No");
     bool in_key_order = true;
     bool stopped = false;
     std::optional<std::pair<int, int>> last;
     source.ScanRecordBytes([&](const std::uint8_t* record) {
       if (!in_key_order || stopped) return;
-      const std::optional<int> number = sno_of(record);
-      const std::optional<int> sub_number = sub_no_of(record);
+      const std::optional<int> number = sno_of.Integer(record);
+      const std::optional<int> sub_number = sub_no_of.Integer(record);
       if (!number || !sub_number) {
         in_key_order = false;
         return;

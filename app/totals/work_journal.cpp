@@ -9,6 +9,7 @@
 
 #include "app/program/data_module.h"
 #include "app/totals/field_bytes.h"
+#include "app/totals/scanned_line_field.h"
 #include "app/totals/text_index.h"
 #include "app/totals/work_tables.h"
 #include "engine/components/stored_field.h"
@@ -19,24 +20,6 @@ namespace {
 
 // Amounts read as the program always read them: an empty amount is 0.
 TCurrency AmountOf(const platform::TField& field) { return field.IsNull() ? 0 : field.AsCurrency(); }
-
-// A line's department (`FlgT`, empty: nullopt), read from the scanned
-// record's bytes where the field is stored as a 16- or 32-bit integer (the
-// build reads it for every line of the journal), else through the field.
-std::optional<int> LineDeptOf(const platform::TField& field, const kura::TStoredField& stored,
-                              const std::uint8_t* record) {
-  switch (stored.Kind) {
-    case kura::TStoredKind::kSmallInt:
-    case kura::TStoredKind::kWord:
-    case kura::TStoredKind::kInteger: {
-      std::int64_t value = 0;
-      if (!kura::StoredInteger(stored, record, value)) return std::nullopt;
-      return static_cast<int>(value);
-    }
-    default:
-      return field.IsNull() ? std::nullopt : std::optional<int>(field.AsInteger());
-  }
-}
 
 // Whether a common line split by `percentages` can leave department `dept`
 // a share, or fail to split. Percentages each of 0 to 100, together at most
@@ -183,8 +166,7 @@ void BuildWorkJournal(TDM& dm, int dept, const TWorkLineEvent& each_line) {
   const int columns = std::min(source.FieldCount(), work.FieldCount());
   platform::TField* lkingaku = source.FieldByName("Lkingaku");
   platform::TField* rkingaku = source.FieldByName("Rkingaku");
-  const platform::TField& flgt = *source.FieldByName("FlgT");
-  const kura::TStoredField flgt_stored = source.StoredFieldOf("FlgT");
+  const TScannedLineField flgt(source, "FlgT");
   const TFieldBytes lcode(*source.FieldByName("Lcode"));
   const TFieldBytes rcode(*source.FieldByName("Rcode"));
   const TDeptLineRule rule(dept, percentages);
@@ -196,7 +178,7 @@ void BuildWorkJournal(TDM& dm, int dept, const TWorkLineEvent& each_line) {
   // appended whole; else its rows are committed in batches.
   TRefillRows rows(refilled, *dm.KuraDatabase2);
   source.ScanRecordBytes([&](const std::uint8_t* record) {
-    const std::optional<int> line_dept = LineDeptOf(flgt, flgt_stored, record);
+    const std::optional<int> line_dept = flgt.Integer(record);
     bool split = false;
     std::optional<TLineAmounts> amounts;
     if (line_dept == 0) {
