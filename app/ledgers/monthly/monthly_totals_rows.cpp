@@ -14,10 +14,10 @@
 #include "app/totals/journal_line_fields.h"
 #include "app/totals/fund_routing.h"
 #include "app/totals/level_roll_up.h"
+#include "app/totals/scanned_line_field.h"
 #include "app/totals/work_journal.h"
 #include "app/totals/work_tables.h"
 #include "engine/components/kura_table.h"
-#include "engine/components/stored_field.h"
 #include "platform/data/date_time.h"
 #include "platform/data/field.h"
 
@@ -60,21 +60,6 @@ TCurrency Value(const Amount& amount) { return amount.value_or(0); }
 void AddTo(Amount& amount, TCurrency value) { amount = Value(amount) + value; }
 Amount ReadAmount(const TField& field) { return field.IsNull() ? Amount() : Amount(field.AsCurrency()); }
 Flag ReadFlag(const TField& field) { return field.IsNull() ? Flag() : Flag(static_cast<int>(field.AsInteger())); }
-// The same flag of a scanned record, read from its bytes where the field is
-// stored as a 16- or 32-bit integer: the count reads `FlgT` of every line.
-Flag ReadFlag(const TField& field, const kura::TStoredField& stored, const std::uint8_t* record) {
-  switch (stored.Kind) {
-    case kura::TStoredKind::kSmallInt:
-    case kura::TStoredKind::kWord:
-    case kura::TStoredKind::kInteger: {
-      std::int64_t value = 0;
-      if (!kura::StoredInteger(stored, record, value)) return Flag();
-      return Flag(static_cast<int>(value));
-    }
-    default:
-      return ReadFlag(field);
-  }
-}
 void WriteFlag(TField& field, const Flag& flag) {
   if (flag) {
     field.SetAsInteger(*flag);
@@ -222,12 +207,13 @@ std::int64_t CountDeptLines(TDM& dm, int dept, const TMonthlyPeriod& period, con
     OpenPreferringExclusive(journal);
   }
   const TJournalFields line(journal);
-  const kura::TStoredField flg_t_stored = journal.StoredFieldOf("FlgT");
+  // Read from the record's bytes: the count reads `FlgT` of every line.
+  const TScannedLineField flg_t(journal, "FlgT");
   std::int64_t count = 0;
   std::string lcode, rcode;
   journal.ScanRecordBytes([&](const std::uint8_t* record) {
     // Most lines are other departments': they are left at their `FlgT`.
-    const std::optional<int> line_dept = ReadFlag(*line.flg_t, flg_t_stored, record);
+    const std::optional<int> line_dept = flg_t.Integer(record);
     std::optional<TLineAmounts> amounts;
     if (dept > 0 && line_dept == 0) {
       bool split = false;
