@@ -437,22 +437,25 @@ TEST_F(Calc1Test, ADepartmentWithoutRowsGetsEmptyWorkCharts) {
   EXPECT_TRUE(ReadDescriptions().empty());
 }
 
+// The voucher modes the comparisons of a department's totals run under.
+struct TModeCase {
+  const char* name;
+  TVoucherModes modes;
+};
+const TModeCase kModeCases[] = {
+    {"every voucher", {}},
+    {"without adjustments", {1, 0}},
+    {"adjustments only", {2, 0}},
+    {"without unsettled vouchers", {0, 1}},
+};
+
 // A department's run counts its work journal while building it; the same
 // totals must come from the built work journal read back, as department 0
 // counts it, on a generated year with common lines over several
 // departments, under each voucher mode.
 TEST_F(Calc1Test, ADepartmentsTotalsEqualTheTotalsOfItsWorkJournalReadBack) {
   Write(testing::GenerateBook(20240401, testing::SeveralDepartmentsYear()));
-  const struct {
-    const char* name;
-    TVoucherModes modes;
-  } cases[] = {
-      {"every voucher", {}},
-      {"without adjustments", {1, 0}},
-      {"adjustments only", {2, 0}},
-      {"without unsettled vouchers", {0, 1}},
-  };
-  for (const auto& c : cases) {
+  for (const TModeCase& c : kModeCases) {
     for (int dept = 1; dept <= 4; ++dept) {
       SCOPED_TRACE(std::string(c.name) + ", department " + std::to_string(dept));
       Run("2024-07-01", "2024-12-31", dept, c.modes);
@@ -477,15 +480,7 @@ TEST_F(Calc1Test, ADepartmentsTotalsEqualTheTotalsOfItsWorkJournalReadBack) {
 // fields as each line is written; before the period and in it.
 TEST_F(Calc1Test, DepartmentZeroHandsOverThePairsTheFieldsGive) {
   Write(testing::GenerateBook(20240401, testing::SeveralDepartmentsYear()));
-  const struct {
-    const char* name;
-    TVoucherModes modes;
-  } cases[] = {
-      {"every voucher", {}},
-      {"adjustments only", {2, 0}},
-      {"without unsettled vouchers", {0, 1}},
-  };
-  for (const auto& c : cases) {
+  for (const TModeCase& c : kModeCases) {
     for (int dept = 1; dept <= 2; ++dept) {
       SCOPED_TRACE(std::string(c.name) + ", department " + std::to_string(dept));
       Run("2024-07-01", "2024-12-31", dept, c.modes);
