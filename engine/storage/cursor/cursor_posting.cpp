@@ -17,9 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/foundation/little_endian.h"
 #include "engine/foundation/record_id.h"
-#include "engine/foundation/record_layout.h"
 #include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_session.h"
@@ -299,12 +297,7 @@ void TDataCursor::FillAppendedImage(std::uint8_t* image, std::uint32_t number, s
   if (suppress_auto_inc_ && id > data.GetLastRecordID()) data.SetLastRecordID(id);
   // The ID given to the buffer is the one the counter hands out next.
   if (!suppress_auto_inc_) data.GetNextRecordID();
-  std::memset(image, 0, std::min<std::size_t>(length, kRecordHeaderSize));
-  PutU32(image + kRecordLinkOffset, number);
-  PutU32(image + kRecordIDOffset, id);
-  if (length > kRecordHeaderSize) {
-    std::memcpy(image + kRecordHeaderSize, buffer + kRecordHeaderSize, length - kRecordHeaderSize);
-  }
+  TRecord::FillNewImage(image, length, number, id, buffer);
   table_->IncActiveRecordCount();
 }
 

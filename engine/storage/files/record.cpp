@@ -79,8 +79,19 @@ void TRecord::operator delete(TRecord* record, std::destroying_delete_t) {
 void TRecord::Clear(bool assign_id) { ClearFirst(record_length_, assign_id); }
 
 void TRecord::ClearWithFieldData(bool assign_id, const std::uint8_t* buffer) {
-  ClearFirst(std::min<std::size_t>(record_length_, kRecordHeaderSize), assign_id);
-  CopyFieldData(buffer);
+  FillNewImage(buffer_, record_length_, record_number_, assign_id ? owner_->GetNextRecordID() : 0, buffer);
+  modified_ = false;
+  MarkModified();
+}
+
+void TRecord::FillNewImage(std::uint8_t* image, std::uint16_t length, std::uint32_t number, std::uint32_t id,
+                           const std::uint8_t* buffer) {
+  std::memset(image, 0, std::min<std::size_t>(length, kRecordHeaderSize));
+  PutU32(image + kRecordIDOffset, id);
+  PutU32(image + kRecordLinkOffset, number);
+  if (length > kRecordHeaderSize) {
+    std::memcpy(image + kRecordHeaderSize, buffer + kRecordHeaderSize, length - kRecordHeaderSize);
+  }
 }
 
 void TRecord::ClearFirst(std::size_t count, bool assign_id) {

@@ -74,6 +74,11 @@ class TRecord : public TCacheItem<TRecord> {
   // Clear, then CopyFieldData: the same bytes, without zeroing first the
   // field bytes the copy writes over (a new record takes a whole image).
   void ClearWithFieldData(bool assign_id, const std::uint8_t* buffer);
+  // The same bytes laid out in `image` (`length` bytes) for a new record
+  // numbered `number` with the ID `id`, for a writer of whole images that
+  // takes no record object.
+  static void FillNewImage(std::uint8_t* image, std::uint16_t length, std::uint32_t number, std::uint32_t id,
+                           const std::uint8_t* buffer);
   std::uint8_t* GetBuffer() { return buffer_; }
   const std::uint8_t* GetBuffer() const { return buffer_; }
 
