@@ -28,7 +28,7 @@ constexpr int kFirstDeptColumn = 3;
 
 std::vector<TGridColumn> DeptTotalsColumns(const DeptTotalsModel& model, int tab) {
   const TDeptTotalsTab& info = DeptTotalsModel::Tab(tab);
-  std::vector<TGridColumn> columns = {{"code", Cp932String("code"), 56},
+  std::vector<TGridColumn> columns = {{"code", Cp932String::FromUtf8("コード"), 56},
                                       {Cp932String::FromUtf8("科目名").bytes(), Cp932String::FromUtf8("科目名"), 200},
                                       {Cp932String::FromUtf8(info.TotalField).bytes(), model.Title(0), 100}};
   for (int k = 1; k <= DeptTotalsModel::kColumns; ++k)

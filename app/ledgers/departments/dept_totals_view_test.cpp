@@ -54,6 +54,7 @@ TEST_F(DeptTotalsViewTest, ShowsTenTabsWithDepartmentTitlesAndTheSubtotalColour)
     SCOPED_TRACE(tab);
     EXPECT_EQ(pages->tabText(tab), platform::CaptionText(captions[tab]));
     auto* header = dialog.Grid(tab).model();
+    EXPECT_EQ(header->headerData(0, Qt::Horizontal).toString(), QString("コード"));
     EXPECT_EQ(header->headerData(2, Qt::Horizontal).toString(), QString("学園合計"));
     EXPECT_EQ(header->headerData(3, Qt::Horizontal).toString(), QString("高等学校"));
     EXPECT_EQ(header->headerData(5, Qt::Horizontal).toString(), QString("幼稚園"));

@@ -54,7 +54,7 @@ platform::TDataSource& MonthlyTotalsModel::Source(int tab) { return data_->sourc
 
 std::vector<TGridColumn> MonthlyTotalsModel::GridColumns() const {
   using monthly_screen::Name;
-  std::vector<TGridColumn> columns = {{"code", Cp932String("code"), 56},
+  std::vector<TGridColumn> columns = {{"code", Cp932String::FromUtf8("コード"), 56},
                                       {Name("科目名"), Cp932String::FromUtf8("科目名"), 180}};
   for (int n = 1; n <= 12; ++n)
     columns.push_back({"M" + std::to_string(n), totals_.MonthCaptions()[n - 1], 84});

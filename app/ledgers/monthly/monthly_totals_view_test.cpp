@@ -72,6 +72,7 @@ TEST_F(MonthlyTotalsViewTest, MonthsModesZeroRowsAndExport) {
     EXPECT_EQ(pages->tabText(tab), platform::CaptionText(captions[tab]));
     QAbstractItemModel& grid = *dialog.Grid(tab).model();
     EXPECT_EQ(grid.columnCount(), 15);
+    EXPECT_EQ(grid.headerData(0, Qt::Horizontal).toString(), QString("コード"));
     EXPECT_EQ(grid.headerData(2, Qt::Horizontal).toString(), platform::CaptionText(" 24年04月"));
     EXPECT_EQ(grid.headerData(13, Qt::Horizontal).toString(), platform::CaptionText(" 25年03月"));
     EXPECT_EQ(grid.headerData(14, Qt::Horizontal).toString(), platform::CaptionText("合　　計"));
