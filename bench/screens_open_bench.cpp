@@ -10,6 +10,8 @@
 // reports' rows, untimed, so that the reports open on a computed period.
 // The first opening of each screen is reported apart (first_ms,
 // first_cpu_ms), as it is the one a person meets; the iterations follow it.
+// As in the program, the application is prepared (its font) and the main
+// menu is up before any screen opens.
 // Goal: every screen under 0.3 s.
 
 #include <benchmark/benchmark.h>
@@ -29,6 +31,7 @@
 #include <QDialog>
 
 #include "app/program/program.h"
+#include "app/shell/main_window_view.h"
 #include "app/shell/program_forms.h"
 #include "app/shell/program_screens_view.h"
 #include "app/totals/breakdown_dialog_model.h"
@@ -130,6 +133,13 @@ struct TScreensBench {
     app::RegisterProgramScreens(opener.Screens(), book.Program(), forms);
     previous_screens = platform::SetModalScreenService(&opener);
     previous_boxes = platform::SetMessageBoxService(&boxes);
+    // A new menu clears the choice of department until its start-up, which
+    // the book has done: the book's choice is made again.
+    const app::TDepartmentChoice chosen = book.Program().Department();
+    menu = std::make_unique<app::Tmain>(book.Program(), forms);
+    menu->show();
+    Settle();
+    book.Program().ChooseDepartment(chosen.DeptIndex, chosen.DeptName);
   }
   ~TScreensBench() {
     platform::SetMessageBoxService(previous_boxes);
@@ -143,6 +153,7 @@ struct TScreensBench {
   TNotedBoxes boxes;
   platform::ModalScreenService* previous_screens = nullptr;
   platform::MessageBoxService* previous_boxes = nullptr;
+  std::unique_ptr<app::Tmain> menu;
 };
 
 // Made by the first row and ended before the application ends, as widgets
@@ -262,6 +273,7 @@ void BM_OpenScreen(benchmark::State& state, const TScreenRow& row) {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
+  app::PrepareApplication(application);
   for (const TScreenRow& row : ScreenRows()) {
     benchmark::RegisterBenchmark((std::string("BM_OpenScreen/") + row.Screen).c_str(), BM_OpenScreen, row)
         ->UseManualTime()

@@ -109,14 +109,21 @@ void LoadDeptSubAccountNames(TDM& dm, int dept) {
   dm.WhojokamokuTB->Open();
   OpenDeptRows(*dm.MhojokamokuTB, dept);
   const std::string name = EngineName("補助科目名");
+  const platform::TField& from = *dm.MhojokamokuTB->FieldByName(name);
+  platform::TField& to = *dm.WhojokamokuTB->FieldByName(name);
+  // Mostly the work chart was loaded from these rows just before: only a
+  // name that differs is written, and the writes share a few commits.
+  TBatchedWrites batch(*dm.KuraDatabase2);
   for (dm.MhojokamokuTB->First(); !dm.MhojokamokuTB->Eof(); dm.MhojokamokuTB->Next()) {
     const std::vector<TVariant> key{dm.MhojokamokuTB->FieldByName("kamoku_CD")->Value(),
                                     dm.MhojokamokuTB->FieldByName("hojo_CD")->Value()};
-    if (!dm.WhojokamokuTB->FindKey(key)) continue;
+    if (!dm.WhojokamokuTB->FindKey(key) || SameFieldValue(from, to)) continue;
+    batch.Step();
     dm.WhojokamokuTB->Edit();
-    CopyFieldValue(*dm.MhojokamokuTB->FieldByName(name), *dm.WhojokamokuTB->FieldByName(name));
+    CopyFieldValue(from, to);
     dm.WhojokamokuTB->Post();
   }
+  batch.Finish();
 }
 
 void SaveDeptChart(TDM& dm, int dept) {

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "app/tables/row_copy.h"
 #include "platform/data/database_error.h"
@@ -156,25 +158,53 @@ void OpenPreferringExclusive(kura::TKuraTable& table) {
   table.Open();
 }
 
-void CopyFieldValue(const platform::TField& from, platform::TField& to) {
-  if (from.DataType() == to.DataType() && from.Size() == to.Size()) {
-    // Most values fit the buffer on the stack; the copy runs for every
-    // column of every journal line.
-    std::array<std::uint8_t, 512> small;
-    std::vector<std::uint8_t> large;
-    std::uint8_t* buffer = small.data();
-    if (from.DataSize() > static_cast<int>(small.size())) {
-      large.resize(static_cast<std::size_t>(from.DataSize()));
-      buffer = large.data();
+namespace {
+
+// A field's stored bytes; most values fit the buffer on the stack, as the
+// copy runs for every column of every journal line.
+class TStoredValue {
+ public:
+  explicit TStoredValue(const platform::TField& field) {
+    if (field.DataSize() > static_cast<int>(small_.size())) {
+      large_.resize(static_cast<std::size_t>(field.DataSize()));
+      data_ = large_.data();
     }
-    if (from.GetData(buffer)) {
-      to.SetData(buffer);
+    present_ = field.GetData(data_);
+  }
+  bool Present() const { return present_; }
+  const std::uint8_t* Data() const { return data_; }
+
+ private:
+  std::array<std::uint8_t, 512> small_;
+  std::vector<std::uint8_t> large_;
+  std::uint8_t* data_ = small_.data();
+  bool present_ = false;
+};
+
+bool SameShape(const platform::TField& a, const platform::TField& b) {
+  return a.DataType() == b.DataType() && a.Size() == b.Size();
+}
+
+}  // namespace
+
+void CopyFieldValue(const platform::TField& from, platform::TField& to) {
+  if (SameShape(from, to)) {
+    const TStoredValue bytes(from);
+    if (bytes.Present()) {
+      to.SetData(bytes.Data());
     } else {
       to.Clear();
     }
     return;
   }
   AssignKeepingValue(from, to);
+}
+
+bool SameFieldValue(const platform::TField& from, const platform::TField& to) {
+  if (!SameShape(from, to)) return false;
+  const TStoredValue a(from), b(to);
+  if (a.Present() != b.Present()) return false;
+  return !a.Present() || std::memcmp(a.Data(), b.Data(), static_cast<std::size_t>(from.DataSize())) == 0;
 }
 
 void CopyFieldsByPosition(platform::TDataSet& from, int from_first, platform::TDataSet& to, int to_first, int count) {

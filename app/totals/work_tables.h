@@ -134,6 +134,11 @@ void OpenPreferringExclusive(kura::TKuraTable& table);
 // the value (ERowCopy names the field otherwise).
 void CopyFieldValue(const platform::TField& from, platform::TField& to);
 
+// True when `to` already holds `from`'s value as CopyFieldValue would leave
+// it: fields of the same type and size, both empty or with the same stored
+// bytes. Fields of other shapes never count as the same.
+bool SameFieldValue(const platform::TField& from, const platform::TField& to);
+
 // Copies `count` fields by position: `to`'s field to_first + i takes
 // `from`'s field from_first + i (positions from 0).
 void CopyFieldsByPosition(platform::TDataSet& from, int from_first, platform::TDataSet& to, int to_first, int count);

@@ -439,16 +439,25 @@ void EntryScreenModel::CopyDisplayMarks() {
   marks.Close();
   kura::TKuraTable& work = *program_.DM().WkamokuTB;
   work.Open();
+  const platform::TField& code = *work.FieldByName("code");
+  platform::TField& flag = *work.FieldByName("FlgJ");
+  // Only a mark that differs is written, and the writes share a few commits:
+  // a commit per account made the screen's open wait on the disk.
+  TBatchedWrites batch(*program_.DM().KuraDatabase2);
   for (work.First(); !work.Eof(); work.Next()) {
-    auto found = by_code.find(work.FieldByName("code")->AsString().bytes());
+    auto found = by_code.find(code.AsString().bytes());
     if (found == by_code.end()) continue;
+    const std::optional<int>& mark = found->second;
+    if (mark ? !flag.IsNull() && flag.AsInteger() == *mark : flag.IsNull()) continue;
+    batch.Step();
     work.Edit();
-    if (found->second)
-      work.FieldByName("FlgJ")->SetAsInteger(*found->second);
+    if (mark)
+      flag.SetAsInteger(*mark);
     else
-      work.FieldByName("FlgJ")->Clear();
+      flag.Clear();
     work.Post();
   }
+  batch.Finish();
   work.Close();
 }
 

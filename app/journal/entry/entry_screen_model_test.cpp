@@ -350,10 +350,19 @@ TEST_F(EntryScreenModelTest, DepartmentBoxRefusesSubtotalsAndFollowsTheNumbering
 
 TEST_F(EntryScreenModelTest, DisplayMarksOfTheChosenDepartmentReachTheWorkChart) {
   WriteJournalBook(1, RangeJournal());
-  testing::RunSql("AAA", "UPDATE kamoku SET B01 = 1 WHERE code = '40100'");
+  // A mark set, one taken away and one the work chart already holds: only
+  // the marks that differ are written, and every one arrives.
+  testing::RunSql("AAA",
+                  "UPDATE kamoku SET B01 = 1 WHERE code = '40100';"
+                  "UPDATE kamoku SET B01 = 2 WHERE code = '10110'");
   Open(1);
+  testing::RunSql("WWW",
+                  "UPDATE kamoku SET FlgJ = 3 WHERE code = '10120';"
+                  "UPDATE kamoku SET FlgJ = 2 WHERE code = '10110'");
   model_.ComboBox1Change(1);
   EXPECT_EQ(Value("WWW", "SELECT FlgJ FROM kamoku WHERE code = '40100'"), "1");
+  EXPECT_EQ(Value("WWW", "SELECT FlgJ FROM kamoku WHERE code = '10110'"), "2");
+  EXPECT_EQ(Value("WWW", "SELECT FlgJ FROM kamoku WHERE code = '10120'"), "");
 }
 
 // A year or month that is empty or not a number gets its field's message
