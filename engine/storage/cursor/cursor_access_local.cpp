@@ -582,10 +582,8 @@ class TLocalCursorAccess final : public TCursorAccess {
     };
     // CurrentRecord showed the change: after a failure the frame shows the
     // record as it is again.
-    auto change = [&](std::uint32_t n) {
-      bool index_changed = false;
-      c.PostModify(buffer, n, index_changed);
-    };
+    bool index_changed = false;
+    auto change = [&](std::uint32_t n) { c.PostModify(buffer, n, index_changed); };
     auto stored = [&](std::uint32_t n) {
       if (release_lock && !optimistic && c.locked_record_ == n) c.UnlockCurrentRecord(n);
     };
@@ -593,6 +591,7 @@ class TLocalCursorAccess final : public TCursorAccess {
     steps.Change = change;
     steps.Stored = stored;
     steps.UnlockBeforeShowing = true;
+    steps.IndexChanged = &index_changed;
     c.PostUpdate(steps, reposition);
   }
   void DeleteRecord(std::uint8_t* buffer, bool reposition) override {

@@ -221,6 +221,42 @@ TEST_F(RecordEditingTest, UpdatesLeaveTheShownIndexAndItsDescriptionInPlace) {
   ExpectTableSound(*cursor);
 }
 
+// A modify that moves no key (it changes only a field outside every index)
+// leaves the cursor on its record without searching for it again, with and
+// without reposition. The records before and after it follow as before,
+// also when another cursor changed the table just before the edit.
+TEST_F(RecordEditingTest, AModifyThatMovesNoKeyLeavesTheCursorOnItsRecord) {
+  MakeTable("notes",
+            {Field("Code", kFieldTypeInteger), Field("Name", kFieldTypeString, 12),
+             Field("Note", kFieldTypeString, 12)},
+            {{"ByName", {2}}});
+  auto cursor = OpenCursor("notes");
+  auto other = OpenCursor("notes");
+  for (const int code : {2, 4, 6, 8}) Append(*cursor, code, "n" + std::to_string(code));
+  std::vector<std::uint8_t> buffer(cursor->GetRecordBufferSize());
+  const auto code_read = [&](std::uint16_t error) {
+    return error == 0 ? GetInt(*cursor, buffer.data(), 1) : std::nullopt;
+  };
+  for (const bool reposition : {true, false}) {
+    SCOPED_TRACE(reposition);
+    ASSERT_TRUE(Find(*cursor, 4));
+    // A record just before it, put by another cursor while this one stands.
+    Append(*other, reposition ? 3 : 1, "other");
+    std::vector<std::uint8_t> record = BeginEdit(*cursor);
+    const std::string note = reposition ? "first" : "second";
+    PutText(*cursor, record, 3, note);
+    cursor->ModifyRecord(record.data(), {.ReleaseLock = true, .Reposition = reposition});
+    EXPECT_EQ(GetInt(*cursor, cursor->CurrentRecord(), 1), 4);
+    EXPECT_EQ(GetText(*cursor, cursor->CurrentRecord(), 3), note);
+    EXPECT_EQ(cursor->LockedRecord(), 0u);
+    EXPECT_EQ(code_read(cursor->GetNextRecord(buffer.data())), 6);
+    EXPECT_EQ(code_read(cursor->GetPriorRecord(buffer.data())), 4);
+    EXPECT_EQ(code_read(cursor->GetPriorRecord(buffer.data())), 3);
+  }
+  EXPECT_EQ(Walk(*cursor, 0), Rows({{1, "other"}, {2, "n2"}, {3, "other"}, {4, "n4"}, {6, "n6"}, {8, "n8"}}));
+  ExpectTableSound(*cursor);
+}
+
 TEST_F(RecordEditingTest, AutoIncrementValuesAreGivenOrTakenAsSuppressionSays) {
   MakeTable("seq", {Field("Id", kFieldTypeInteger, 0, 0, kSubTypeAutoInc),
                     Field("Name", kFieldTypeString, 12)},

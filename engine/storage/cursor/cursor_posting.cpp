@@ -189,14 +189,19 @@ void TDataCursor::KeepPlaceWithoutReposition() {
   }
 }
 
-void TDataCursor::ShowAfterPost(std::uint32_t n, bool deleted, bool reposition,
-                                const TStayKey& stay_key) {
+void TDataCursor::ShowAfterPost(std::uint32_t n, bool deleted, bool reposition, const TStayKey& stay_key,
+                                bool place_holds) {
   // The update is stored: nothing that goes wrong while the cursor's view
   // catches up may report it as failed. The view is built again from the
   // table instead, and failing that the cursor shows no record.
   try {
     if (deleted) RefreshAfterDelete(n);
     else RefreshAfterInsert(n, CurrentRecord());
+    // A modify that left every index as it was (under the write lock, which
+    // brought the cursor up to date first) left the cursor's place and its
+    // copy of the index page true: the search for the key again would find
+    // the same entry.
+    if (place_holds) return;
     // Without reposition the cursor stays where the update left it; its
     // range and shown records are up to date all the same.
     if (reposition) Resynchronise();
@@ -239,7 +244,9 @@ void TDataCursor::PostUpdate(const TPostingSteps& steps, bool reposition) {
   });
   if (locked && steps.UnlockBeforeShowing) first.Run([&] { UnlockCurrentRecord(n); });
   ShowIndexSlot(remembered);
-  if (posted) first.Run([&] { ShowAfterPost(n, steps.Deleted, reposition, shown_key); });
+  // A filter may hide the changed record: then the view moves on from it.
+  const bool place_holds = steps.IndexChanged != nullptr && !*steps.IndexChanged && !Filtering();
+  if (posted) first.Run([&] { ShowAfterPost(n, steps.Deleted, reposition, shown_key, place_holds); });
   if (locked && !steps.UnlockBeforeShowing) first.Run([&] { UnlockCurrentRecord(n); });
   first.Run([&] { WriteUnlockTable(); });
   first.Rethrow();

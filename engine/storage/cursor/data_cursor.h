@@ -1423,6 +1423,9 @@ class TDataCursor : public TRecordCursor,
     // A modify lets go of its record lock before the view catches up, an
     // append or a delete after.
     bool UnlockBeforeShowing = false;
+    // Set by a modify's Change: whether it changed a key of any index or the
+    // record's text words. None (an append, a delete): they changed.
+    const bool* IndexChanged = nullptr;
   };
   void PostUpdate(const TPostingSteps& steps, bool reposition);
   // The steps of the updates between their checks and their clean-up;
@@ -1438,8 +1441,9 @@ class TDataCursor : public TRecordCursor,
   void ShowRecordAgain();
   // After a stored update: the range and the filters brought up to date,
   // and with reposition the cursor on the changed record, without it back on
-  // `stay_key` (KeyToStayOn); raises nothing.
-  void ShowAfterPost(std::uint32_t n, bool deleted, bool reposition, const TStayKey& stay_key);
+  // `stay_key` (KeyToStayOn); with `place_holds` (a modify that changed no
+  // index) it stays where it is. Raises nothing.
+  void ShowAfterPost(std::uint32_t n, bool deleted, bool reposition, const TStayKey& stay_key, bool place_holds);
 };
 
 }  // namespace kura
