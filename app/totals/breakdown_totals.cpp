@@ -197,12 +197,16 @@ struct TSelection {
   }
   // The same for a line dated `date`.
   bool CountsOn(platform::TDateTime date, TField& flg_u, TField& flg_v) const {
+    // An empty flag reads as 0: neither unsettled nor adjusting.
+    return CountsOn(date, flg_u.AsInteger(), flg_v.AsInteger());
+  }
+  // The same with the line's flags `FlgU` and `FlgV`.
+  bool CountsOn(platform::TDateTime date, int flg_u, int flg_v) const {
     const double day = std::floor(date);
     if (day < start || day > end) return false;
-    // An empty flag reads as 0: neither unsettled nor adjusting.
-    if (modes.UnsettledVoucherMode == 1 && flg_v.AsInteger() == 1) return false;
+    if (modes.UnsettledVoucherMode == 1 && flg_v == 1) return false;
     if (modes.AdjustVoucherMode == 0) return true;
-    const bool adjusting = flg_u.AsInteger() == 1;
+    const bool adjusting = flg_u == 1;
     if (modes.AdjustVoucherMode == 1 && adjusting) return false;
     if (modes.AdjustVoucherMode == 2 && !adjusting) return false;
     return true;
@@ -257,6 +261,13 @@ void CountLine(const TJournalFields& line, const TLineDate& date, const TSelecti
   // An empty amount reads as 0.
   pairs.Add(*k, line.lcode.View(debit), line.rcode.View(credit), line.lkingaku->AsCurrency(),
             line.rkingaku->AsCurrency());
+}
+
+// The same for a line the consolidation hands over as it writes it.
+void CountWrittenLine(const TWrittenLine& line, const TSelection& selection, TColumnPairSums& pairs) {
+  if (line.Column < 1 || line.Column > kColumns) return;
+  if (!line.Day || !selection.CountsOn(*line.Day, line.Adjusting, line.Unsettled)) return;
+  pairs.Add(line.Column, line.DebitCode, line.CreditCode, line.Debit, line.Credit);
 }
 
 // The counted lines of the consolidated journal, per column and pair of
@@ -571,8 +582,6 @@ TSelection SelectionOf(platform::TDateTime start, platform::TDateTime end, const
 
 struct TBreakdownLines::TReading {
   breakdown_totals::TSelection selection;
-  breakdown_totals::TJournalFields fields;
-  breakdown_totals::TLineDate date{*fields.hizuke};
 };
 
 TBreakdownLines::TBreakdownLines(platform::TDateTime start, platform::TDateTime end, const TVoucherModes& modes)
@@ -580,19 +589,18 @@ TBreakdownLines::TBreakdownLines(platform::TDateTime start, platform::TDateTime 
 
 TBreakdownLines::~TBreakdownLines() = default;
 
-void TBreakdownLines::Begin(platform::TDataSet& journal, int source_lines) {
+void TBreakdownLines::Begin(platform::TDataSet&, int source_lines) {
   whole_ = false;
   lines_.Begin(range_);
   // Room for twice the source lines (a common line is written once per
   // department it is shared with), so that the lines are seldom moved as
   // they come; room no line takes is never touched.
   lines_.Reserve(2 * static_cast<std::size_t>(std::max(source_lines, 0)));
-  reading_ = std::make_unique<TReading>(TReading{{range_.start_day, range_.end_day, range_.modes},
-                                                 breakdown_totals::TJournalFields(journal)});
+  reading_ = std::make_unique<TReading>(TReading{{range_.start_day, range_.end_day, range_.modes}});
 }
 
-void TBreakdownLines::Line() {
-  breakdown_totals::CountLine(reading_->fields, reading_->date, reading_->selection, lines_);
+void TBreakdownLines::Line(const TWrittenLine& line) {
+  breakdown_totals::CountWrittenLine(line, reading_->selection, lines_);
 }
 
 void TBreakdownLines::End() {

@@ -48,7 +48,7 @@ class TBreakdownLines : public TWrittenLines {
   ~TBreakdownLines() override;
 
   void Begin(platform::TDataSet& journal, int source_lines) override;
-  void Line() override;
+  void Line(const TWrittenLine& line) override;
   void End() override;
 
  private:

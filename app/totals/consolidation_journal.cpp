@@ -150,6 +150,9 @@ std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLine
   const TScannedLineField lkingaku(source, "Lkingaku");
   const TScannedLineField rkingaku(source, "Rkingaku");
   const TScannedLineField flgt(source, "FlgT");
+  const TScannedLineField hizuke(source, "hizuke");
+  const TScannedLineField flgu(source, "FlgU");
+  const TScannedLineField flgv(source, "FlgV");
   platform::TField* work_sno = work.FieldByName("SNo");
   platform::TField* work_lkingaku = work.FieldByName("Lkingaku");
   platform::TField* work_rkingaku = work.FieldByName("Rkingaku");
@@ -163,8 +166,24 @@ std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLine
   // does the receiver's count.
   if (written != nullptr) written->Begin(work, total);
   int done = 0;
-  TFieldBytes::TBuffer code_buffer;
+  TFieldBytes::TBuffer code_buffer, debit_buffer, credit_buffer;
   std::string code;
+  // What the receiver hears of a line: the source line's values, with the
+  // column and amounts the written line takes.
+  TWrittenLine heard;
+  const auto hear_source_line = [&](const std::uint8_t* record) {
+    heard.Day = hizuke.DateOrNone(record);
+    heard.Adjusting = flgu.Integer(record).value_or(0);
+    heard.Unsettled = flgv.Integer(record).value_or(0);
+    heard.DebitCode = lcode.View(debit_buffer, record);
+    heard.CreditCode = rcode.View(credit_buffer, record);
+  };
+  const auto hear = [&](int column, const TLineAmounts& amounts) {
+    heard.Column = column;
+    heard.Debit = amounts.Debit;
+    heard.Credit = amounts.Credit;
+    written->Line(heard);
+  };
   // The line shown in the source's fields (and `record`, a scanned record's
   // bytes, nullptr in key order); false when the work is stopped.
   const auto merge_line = [&](const std::uint8_t* record) {
@@ -176,6 +195,7 @@ std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLine
     if (!flgt_value) return true;
     const int line_dept = *flgt_value;
     const TLineAmounts amounts{lkingaku.Amount(record), rkingaku.Amount(record)};
+    if (written != nullptr) hear_source_line(record);
     if (line_dept == 0) {
       code.assign(lcode.View(code_buffer, record));
       const TDeptPercentages* debit = PercentagesOf(percentages, code);
@@ -189,7 +209,7 @@ std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLine
         work_lkingaku->SetAsCurrency(share.amounts.Debit);
         work_rkingaku->SetAsCurrency(share.amounts.Credit);
         work_flgt->SetAsInteger(share.column);
-        if (written != nullptr) written->Line();
+        if (written != nullptr) hear(share.column, share.amounts);
         rows.Post();
       });
       return true;
@@ -198,7 +218,7 @@ std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLine
     if (amounts.Debit == 0 && amounts.Credit == 0) return true;
     rows.NewRowFrom(source, columns);
     work_flgt->SetAsInteger(column_of[line_dept]);
-    if (written != nullptr) written->Line();
+    if (written != nullptr) hear(column_of[line_dept], amounts);
     rows.Post();
     return true;
   };

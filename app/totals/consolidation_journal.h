@@ -6,6 +6,8 @@
 // the same rule as a department's work journal, into one line per
 // department that has a column.
 
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "app/core/progress_steps.h"
@@ -49,6 +51,17 @@ int FirstSplitVoucher(int largest_own_voucher);
 // the first is checked against).
 enum class TLineCopy { WholeRecords, FieldByField };
 
+// A line the journal consolidation writes, in the values the consolidated
+// journal's fields hold for it, read once from the source line.
+struct TWrittenLine {
+  int Column = 0;                          // FlgT
+  std::optional<platform::TDateTime> Day;  // hizuke, none when empty
+  int Adjusting = 0;                       // FlgU, 0 when empty
+  int Unsettled = 0;                       // FlgV, 0 when empty
+  std::string_view DebitCode, CreditCode;  // Lcode, Rcode as stored
+  platform::TCurrency Debit = 0, Credit = 0;  // Lkingaku, Rkingaku, 0 when empty
+};
+
 // Hears of the lines the journal consolidation writes, while it writes
 // them, so that a count of the consolidated journal right after it need not
 // read the journal back. The lines come in the order they are written,
@@ -57,11 +70,12 @@ class TWrittenLines {
  public:
   virtual ~TWrittenLines() = default;
   // Before the first line: `journal` is the consolidated journal, whose
-  // fields hold each line while Line() runs; `source_lines` lines of the
+  // fields hold each line while Line runs; `source_lines` lines of the
   // data folder's journal are read, each written as none, one or several.
   virtual void Begin(platform::TDataSet& journal, int source_lines) = 0;
-  // One line, just before it is stored.
-  virtual void Line() = 0;
+  // One line, just before it is stored, with the journal's fields holding
+  // it as `line` gives it.
+  virtual void Line(const TWrittenLine& line) = 0;
   // Every line is written and stored; not heard when the merge stops or
   // fails.
   virtual void End() = 0;

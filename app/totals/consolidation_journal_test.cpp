@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -356,11 +357,12 @@ TEST_F(ConsolidationJournalTest, AStoppedMergeLeavesNoHalfJournal) {
   }
 }
 
-// What a receiver of the written lines hears.
+// What a receiver of the written lines hears: the journal's stored fields
+// of each line, and the lines whose handed-over values differ from them.
 class TLinesHeard : public TWrittenLines {
  public:
   std::vector<std::vector<std::vector<std::uint8_t>>> lines;
-  int begun = 0, ended = 0, source_lines = -1;
+  int begun = 0, ended = 0, source_lines = -1, values_unlike_fields = 0;
 
   // A merge that gives up its file-order read begins again: so does the count.
   void Begin(platform::TDataSet& journal, int source_lines) override {
@@ -369,18 +371,36 @@ class TLinesHeard : public TWrittenLines {
     ++begun;
     this->source_lines = source_lines;
   }
-  void Line() override { lines.push_back(StoredValues(*journal_)); }
+  void Line(const TWrittenLine& line) override {
+    lines.push_back(StoredValues(*journal_));
+    if (!LikeFields(line)) ++values_unlike_fields;
+  }
   void End() override { ++ended; }
 
  private:
+  bool LikeFields(const TWrittenLine& line) const {
+    platform::TDataSet& j = *journal_;
+    const platform::TField& day = *j.FieldByName("hizuke");
+    const std::optional<platform::TDateTime> stored_day =
+        day.IsNull() ? std::nullopt : std::optional<platform::TDateTime>(day.AsDateTime());
+    return line.Column == j.FieldByName("FlgT")->AsInteger() && line.Day == stored_day &&
+           line.Adjusting == j.FieldByName("FlgU")->AsInteger() &&
+           line.Unsettled == j.FieldByName("FlgV")->AsInteger() &&
+           line.DebitCode == j.FieldByName("Lcode")->AsString().bytes() &&
+           line.CreditCode == j.FieldByName("Rcode")->AsString().bytes() &&
+           line.Debit == j.FieldByName("Lkingaku")->AsCurrency() &&
+           line.Credit == j.FieldByName("Rkingaku")->AsCurrency();
+  }
+
   platform::TDataSet* journal_ = nullptr;
 };
 
 // The lines a receiver hears are the consolidated journal's lines, each as
-// stored and in the order its data file keeps them (the order a whole-table
-// scan counts them in), whether the journal is filled in bulk, copied field
-// by field or written in batches inside the caller's transaction, and when
-// the source's file is out of key order, so that the merge reads it again.
+// stored, handed over in the values its fields hold, and in the order its
+// data file keeps them (the order a whole-table scan counts them in),
+// whether the journal is filled in bulk, copied field by field or written in
+// batches inside the caller's transaction, and when the source's file is
+// out of key order, so that the merge reads it again.
 TEST_F(ConsolidationJournalTest, TheLinesHeardAreTheStoredLinesInTheirFileOrder) {
   testing::TBookSizes sizes = testing::SeveralDepartmentsYear();
   sizes.lines = 1200;
@@ -406,6 +426,7 @@ TEST_F(ConsolidationJournalTest, TheLinesHeardAreTheStoredLinesInTheirFileOrder)
     EXPECT_EQ(heard.begun, c.out_of_key_order ? 2 : 1);
     EXPECT_EQ(heard.ended, 1);
     EXPECT_EQ(heard.source_lines, sizes.lines);
+    EXPECT_EQ(heard.values_unlike_fields, 0);
 
     kura::TKuraTable& journal = *DM().Wden1TB;
     journal.Open();

@@ -43,17 +43,21 @@ class TScannedLineField {
   }
 
   // An empty date is 0.
-  platform::TDateTime Date(const std::uint8_t* record) const {
+  platform::TDateTime Date(const std::uint8_t* record) const { return DateOrNone(record).value_or(0); }
+
+  // An empty date is none.
+  std::optional<platform::TDateTime> DateOrNone(const std::uint8_t* record) const {
     switch (record == nullptr ? kura::TStoredKind{} : stored_.Kind) {
       case kura::TStoredKind::kDate:
       case kura::TStoredKind::kTime:
       case kura::TStoredKind::kDateTime: {
         platform::TDateTime value = 0;
-        kura::StoredDateTime(stored_, record, value);
+        if (!kura::StoredDateTime(stored_, record, value)) return std::nullopt;
         return value;
       }
       default:
-        return field_.IsNull() ? 0 : field_.AsDateTime();
+        if (field_.IsNull()) return std::nullopt;
+        return field_.AsDateTime();
     }
   }
 
