@@ -25,11 +25,12 @@ Book& BookOfSize(int lines) {
 }
 
 // Times `step` once per iteration (the row uses manual time) and reports the
-// p95 in milliseconds.
-template <typename Step>
-void TimeSteps(benchmark::State& state, Step step) {
+// p95 in milliseconds; `untimed` runs before each step, outside its time.
+template <typename Step, typename Untimed = void (*)()>
+void TimeSteps(benchmark::State& state, Step step, Untimed untimed = +[] {}) {
   std::vector<double> ms;
   for (auto _ : state) {
+    untimed();
     const auto begin = std::chrono::steady_clock::now();
     step();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;

@@ -6,7 +6,8 @@
 // the journal grows; each row reports its p95 in milliseconds beside the
 // mean. The popup's sums use the journal's indexes on (Lcode, FlgT) and
 // (Rcode, FlgT). The write rows also report the disk syncs of one voucher
-// (syncs_per_voucher): with forced flushes each is a wait for the disk.
+// (syncs_per_voucher): with forced flushes each is a wait for the disk. The
+// last row is the floor under any of them: one page forced to the disk.
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +17,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/journal/entry/budget_popup_model.h"
 #include "app/journal/entry/entry_screen_model.h"
@@ -96,6 +101,30 @@ void WriteVoucher(benchmark::State& state, bool forced_flushes) {
 void BM_WriteVoucher(benchmark::State& state) { WriteVoucher(state, true); }
 void BM_WriteVoucherWithoutForcedFlushes(benchmark::State& state) { WriteVoucher(state, false); }
 
+// The floor under any forced commit: one page written to a file beside the
+// books and forced to the disk, paced as the voucher writes are (about 10 ms
+// of work between them). Another program flushing the same disk makes this
+// wait, and every commit that must survive a power cut pays it at least once.
+void BM_ForcedFlushOfOnePage(benchmark::State& state) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "kura_forced_flush_page";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return state.SkipWithError("the page file could not be made");
+  std::vector<char> page(4096, 1);
+  int step_number = 0;
+  TimeSteps(
+      state,
+      [&] {
+        page[0] = static_cast<char>(++step_number);
+        if (::pwrite(fd, page.data(), page.size(), 0) != static_cast<ssize_t>(page.size()) ||
+            !platform::SyncFileData(fd)) {
+          state.SkipWithError("the page was not written");
+        }
+      },
+      [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
+  ::close(fd);
+  std::filesystem::remove(path);
+}
+
 void BM_PopupSums(benchmark::State& state) {
   TWriteBenchBook& book = Book(static_cast<int>(state.range(0)));
   app::TBudgetPopupTarget target{platform::Cp932String(book.Sample().Lcode), book.Sample().FlgT};
@@ -114,5 +143,6 @@ void BM_PopupSums(benchmark::State& state) {
 WRITE_BENCH_ROWS(5000);
 WRITE_BENCH_ROWS(50000);
 WRITE_BENCH_ROWS(250000);
+BENCHMARK(BM_ForcedFlushOfOnePage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 BENCHMARK_MAIN();
