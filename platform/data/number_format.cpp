@@ -1,6 +1,8 @@
 #include "platform/data/number_format.h"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -54,6 +56,7 @@ std::vector<std::string_view> Sections(std::string_view format) {
 
 struct SectionLayout {
   std::string prefix, suffix;
+  bool empty = false;     // the section's text was empty
   int int_zeros = 0;      // "0" before the point
   int min_decimals = 0;   // "0" after the point
   int max_decimals = 0;   // "0" and "#" after the point
@@ -62,6 +65,7 @@ struct SectionLayout {
 
 SectionLayout Analyse(std::string_view section) {
   SectionLayout layout;
+  layout.empty = section.empty();
   bool seen_digit = false, after_point = false;
   std::string pending;  // literal text since the last placeholder
   WalkFormat(section, [&](std::size_t pos, std::size_t length, bool quoted) {
@@ -90,11 +94,40 @@ SectionLayout Analyse(std::string_view section) {
   return layout;
 }
 
+// A format's sections, analysed once: a grid, a report or an export formats
+// every amount of a column with the same few formats.
+const std::vector<SectionLayout>& LayoutsOf(std::string_view format) {
+  struct Analysed {
+    std::string format;
+    std::vector<SectionLayout> sections;
+  };
+  thread_local std::array<Analysed, 4> analysed;
+  thread_local std::size_t next = 0;
+  for (const Analysed& entry : analysed) {
+    if (!entry.sections.empty() && entry.format == format) return entry.sections;
+  }
+  Analysed& entry = analysed[next];
+  next = (next + 1) % analysed.size();
+  entry.format.assign(format);
+  entry.sections.clear();
+  for (std::string_view section : Sections(entry.format)) entry.sections.push_back(Analyse(section));
+  return entry.sections;
+}
+
 std::string Digits(double magnitude, const SectionLayout& layout) {
   double scale = std::pow(10.0, layout.max_decimals);
+  const double scaled = std::round(magnitude * scale);
   char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.0f", std::round(magnitude * scale));
-  std::string all = buffer;
+  std::string all;
+  if (scaled < 0x1p53) {
+    // Every whole number below 2^53 is held exactly: its digits are those
+    // "%.0f" gives, without the cost of printing a double.
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(scaled));
+    all.assign(buffer, end);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%.0f", scaled);
+    all = buffer;
+  }
   if (static_cast<int>(all.size()) <= layout.max_decimals)
     all.insert(0, layout.max_decimals + 1 - all.size(), '0');
   std::string int_part = all.substr(0, all.size() - layout.max_decimals);
@@ -134,25 +167,22 @@ std::string FloatToText(double value) {
 
 std::string FormatFloat(std::string_view format, double value) {
   if (format.empty() || !std::isfinite(value)) return FloatToText(value);
-  std::vector<std::string_view> sections = Sections(format);
-  std::string_view section = sections[0];
+  const std::vector<SectionLayout>& sections = LayoutsOf(format);
+  const SectionLayout* layout = &sections[0];
   bool minus = false;
-  SectionLayout layout = Analyse(section);
-  if (value < 0 && !RoundsToZero(-value, layout)) {
-    if (sections.size() >= 2 && !sections[1].empty()) {
-      section = sections[1];
-      layout = Analyse(section);
+  if (value < 0 && !RoundsToZero(-value, *layout)) {
+    if (sections.size() >= 2 && !sections[1].empty) {
+      layout = &sections[1];
     } else {
       minus = true;
     }
-  } else if (RoundsToZero(std::fabs(value), layout) && sections.size() >= 3 &&
-             !sections[2].empty()) {
-    layout = Analyse(sections[2]);
+  } else if (RoundsToZero(std::fabs(value), *layout) && sections.size() >= 3 && !sections[2].empty) {
+    layout = &sections[2];
   }
-  std::string out = layout.prefix;
+  std::string out = layout->prefix;
   if (minus) out += '-';
-  out += Digits(std::fabs(value), layout);
-  out += layout.suffix;
+  out += Digits(std::fabs(value), *layout);
+  out += layout->suffix;
   return out;
 }
 
