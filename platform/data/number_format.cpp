@@ -2,8 +2,8 @@
 
 #include <array>
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -122,8 +122,7 @@ std::string Digits(double magnitude, const SectionLayout& layout) {
   if (scaled < 0x1p53) {
     // Every whole number below 2^53 is held exactly: its digits are those
     // "%.0f" gives, without the cost of printing a double.
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(scaled));
-    all.assign(buffer, end);
+    all.assign(buffer, std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(scaled)).ptr);
   } else {
     std::snprintf(buffer, sizeof buffer, "%.0f", scaled);
     all = buffer;
