@@ -16,7 +16,8 @@
 // (VmHWM, started again before the run) counts all three.
 //
 // KURA_BENCH_KEEP_SHEET=<folder> keeps a copy of each written .xlsx there
-// (xlsx_<lines>.xlsx), to be opened and read back by hand.
+// (xlsx_<lines>.xlsx), and of each PDF (ledgers_<lines>.pdf), to be opened
+// and read back by hand.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -234,6 +235,9 @@ void BM_AllLedgersToPdf(benchmark::State& state, int lines) {
   TRunMemory memory;
   TimeSteps(state, [&] { model.Button7Click(); });
   memory.Report(state);
+  if (const char* keep = std::getenv("KURA_BENCH_KEEP_SHEET"))
+    std::filesystem::copy_file(pdf, std::string(keep) + "/ledgers_" + std::to_string(lines) + ".pdf",
+                               std::filesystem::copy_options::overwrite_existing);
   std::filesystem::remove(pdf);
   state.counters["pages"] = static_cast<double>(pages);
   state.counters["first_page_s"] = first_page_s;
