@@ -226,7 +226,7 @@ void TReportText::Print(TReportPrinter& printer, double ox, double oy) const {
                    : VAlign == TVAlignment::Center ? Qt::AlignVCenter
                                                    : Qt::AlignBottom) |
                   (WordWrap ? Qt::TextWordWrap : Qt::TextSingleLine);
-      painter.drawText(inner, flags, utf16);
+      printer.DrawText(inner, flags, utf16);
     }
   }
   if (Frame.Any()) {
@@ -239,7 +239,6 @@ void TReportText::Print(TReportPrinter& printer, double ox, double oy) const {
 }
 
 void TReportText::DrawLines(TReportPrinter& printer, const QRectF& box) const {
-  QPainter& painter = printer.Canvas();
   const double line_height = printer.YSize(line_height_);
   const double block = line_height * lines_.size();
   // A block taller than its box starts at the top: what does not fit is lost
@@ -254,7 +253,7 @@ void TReportText::DrawLines(TReportPrinter& printer, const QRectF& box) const {
                                                      : Qt::AlignRight) |
                     Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
-    painter.drawText(QRectF(box.left(), y + line_height * i, box.width(), line_height), flags, lines_[i]);
+    printer.DrawText(QRectF(box.left(), y + line_height * i, box.width(), line_height), flags, lines_[i]);
   }
 }
 

@@ -60,6 +60,7 @@ struct TReportPdfFile::Impl {
   QString file;
   QPdfWriter writer;
   QPainter painter;
+  TReportTextRuns text_runs;
   int pages = 0;
   bool closed = false;
 
@@ -93,6 +94,7 @@ void TReportPdfFile::AddPage(const TPreparedPage& page) {
   }
   ++pdf.pages;
   TReportPrinter printer(pdf.painter, Impl::kDpi, Impl::kDpi);
+  printer.KeepGlyphsIn(&pdf.text_runs);
   DrawReportPage(page, printer);
 }
 
@@ -127,12 +129,14 @@ void PrintReport(const TPreparedReport& report, QPrinter& printer, int from_page
   if (!painter.begin(&printer))
     throw EReportError(ReportMessage(SReportOutputError, {printer.printerName().toStdString(),
                                                           "プリンターを開けません"}));
+  TReportTextRuns text_runs;
   for (int i = first; i <= last; ++i) {
     if (i > first) {
       printer.setPageLayout(ReportPageLayout(report.Pages[static_cast<std::size_t>(i)]));
       printer.newPage();
     }
     TReportPrinter device(painter, printer.resolution(), printer.resolution());
+    device.KeepGlyphsIn(&text_runs);
     DrawReportPage(report, i, device);
   }
   painter.end();

@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+#include "platform/report/report_text_runs.h"
+
 namespace platform {
 
 inline constexpr double kReportUnitsPerInch = 96.0;
@@ -37,8 +39,17 @@ class TReportPrinter {
   double ScaleX() const { return scale_x_; }
   double ScaleY() const { return scale_y_; }
 
+  // Glyphs kept across the pages of one print or file, for devices that draw
+  // glyphs as they are given (not a picture, which records texts).
+  void KeepGlyphsIn(TReportTextRuns* runs) { text_runs_ = runs; }
+  // A text as painter.drawText(box, flags, text) draws it.
+  void DrawText(const QRectF& box, int flags, const QString& text) const {
+    if (text_runs_ == nullptr || !text_runs_->Draw(painter_, box, flags, text)) painter_.drawText(box, flags, text);
+  }
+
  private:
   QPainter& painter_;
+  TReportTextRuns* text_runs_ = nullptr;
   double scale_x_, scale_y_;
   int origin_x_, origin_y_;
 };
