@@ -197,7 +197,11 @@ void TReportText::Print(TReportPrinter& printer, double ox, double oy) const {
   const Cp932String& text = PrintedText();
   if (!text.empty()) {
     painter.setFont(ReportDeviceFont(Font, printer));
-    painter.setPen(ReportColor(Font.Color));
+    // Text takes only the colour of its pen: a text in its frame's colour is
+    // drawn with the frame's pen, so that a row of framed cells changes pens
+    // once, not twice a cell (each change is written out into a PDF).
+    const bool frame_pen = Frame.Any() && Frame.Pen.Style == TReportPenStyle::Solid && Frame.Pen.Color == Font.Color;
+    painter.setPen(frame_pen ? Frame.Pen.ToQPen(printer.ScaleX()) : QPen(ReportColor(Font.Color)));
     // A box that grew with its row keeps its text where it was laid out.
     QRectF text_box = box;
     if (text_height_ > 0) text_box.setBottom(printer.YPos(oy + Size.Top + text_height_));
@@ -231,10 +235,14 @@ void TReportText::Print(TReportPrinter& printer, double ox, double oy) const {
   }
   if (Frame.Any()) {
     painter.setPen(Frame.Pen.ToQPen(printer.ScaleX()));
-    if (Frame.Top) painter.drawLine(box.topLeft(), QPointF(box.right(), box.top()));
-    if (Frame.Bottom) painter.drawLine(QPointF(box.left(), box.bottom()), box.bottomRight());
-    if (Frame.Left) painter.drawLine(box.topLeft(), QPointF(box.left(), box.bottom()));
-    if (Frame.Right) painter.drawLine(QPointF(box.right(), box.top()), box.bottomRight());
+    // The sides in one call are one path, stroked once.
+    QLineF sides[4];
+    int count = 0;
+    if (Frame.Top) sides[count++] = QLineF(box.topLeft(), QPointF(box.right(), box.top()));
+    if (Frame.Bottom) sides[count++] = QLineF(QPointF(box.left(), box.bottom()), box.bottomRight());
+    if (Frame.Left) sides[count++] = QLineF(box.topLeft(), QPointF(box.left(), box.bottom()));
+    if (Frame.Right) sides[count++] = QLineF(QPointF(box.right(), box.top()), box.bottomRight());
+    painter.drawLines(sides, count);
   }
 }
 
