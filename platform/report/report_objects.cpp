@@ -29,7 +29,8 @@ QRectF ReportDeviceBox(const TReportPrinter& printer, const TPrintableSize& size
 // device's own resolution.
 QFont ReportDeviceFont(const TReportFont& font, const TReportPrinter& printer) {
   QFont qfont = font.ToQFont();
-  int device_dpi = printer.Canvas().device() ? printer.Canvas().device()->logicalDpiY() : 96;
+  const QPaintDevice* device = printer.TextCanvas().device();
+  int device_dpi = device ? device->logicalDpiY() : 96;
   if (device_dpi <= 0) device_dpi = 96;
   qfont.setPointSizeF(std::max(0.1, font.Size * printer.ScaleY() * kReportUnitsPerInch / device_dpi));
   return qfont;
@@ -191,9 +192,11 @@ bool TReportText::UsesTotalPages() const {
 
 void TReportText::Print(TReportPrinter& printer, double ox, double oy) const {
   if (!Enabled) return;
-  QPainter& painter = printer.Canvas();
+  // Font and pen only are set here; what is drawn goes through the printer,
+  // which may hold a text's glyphs back to draw them with the next texts'.
+  QPainter& painter = printer.TextCanvas();
   QRectF box = ReportDeviceBox(printer, Size, ox, oy);
-  if (Filled) painter.fillRect(box, ReportColor(FillColor));
+  if (Filled) printer.Canvas().fillRect(box, ReportColor(FillColor));
   const Cp932String& text = PrintedText();
   if (!text.empty()) {
     painter.setFont(ReportDeviceFont(Font, printer));
@@ -215,11 +218,12 @@ void TReportText::Print(TReportPrinter& printer, double ox, double oy) const {
     } else if (Vertical && Sideways) {
       // Turned a quarter to the left about the box's lower-left corner: the
       // box's width becomes the height the column runs down.
-      painter.save();
-      painter.translate(inner.bottomLeft());
-      painter.rotate(-90);
+      QPainter& canvas = printer.Canvas();
+      canvas.save();
+      canvas.translate(inner.bottomLeft());
+      canvas.rotate(-90);
       DrawVertical(printer, QRectF(0, 0, inner.height(), inner.width()), utf16);
-      painter.restore();
+      canvas.restore();
     } else if (Vertical) {
       DrawVertical(printer, inner, utf16);
     } else {
@@ -234,7 +238,6 @@ void TReportText::Print(TReportPrinter& printer, double ox, double oy) const {
     }
   }
   if (Frame.Any()) {
-    painter.setPen(Frame.Pen.ToQPen(printer.ScaleX()));
     // The sides in one call are one path, stroked once.
     QLineF sides[4];
     int count = 0;
@@ -242,7 +245,7 @@ void TReportText::Print(TReportPrinter& printer, double ox, double oy) const {
     if (Frame.Bottom) sides[count++] = QLineF(QPointF(box.left(), box.bottom()), box.bottomRight());
     if (Frame.Left) sides[count++] = QLineF(box.topLeft(), QPointF(box.left(), box.bottom()));
     if (Frame.Right) sides[count++] = QLineF(QPointF(box.right(), box.top()), box.bottomRight());
-    painter.drawLines(sides, count);
+    printer.DrawLines(sides, count, Frame.Pen.ToQPen(printer.ScaleX()));
   }
 }
 

@@ -29,7 +29,17 @@ class TReportPrinter {
       : painter_(painter), scale_x_(dpi_x / kReportUnitsPerInch),
         scale_y_(dpi_y / kReportUnitsPerInch), origin_x_(origin_x), origin_y_(origin_y) {}
 
-  QPainter& Canvas() const { return painter_; }
+  ~TReportPrinter() { FlushText(); }
+
+  // The painter, once the glyphs of texts held back are drawn: whatever is
+  // drawn on it comes after them.
+  QPainter& Canvas() const {
+    FlushText();
+    return painter_;
+  }
+  // The painter for the font and pen of the next text, the glyphs held back
+  // left as they are.
+  QPainter& TextCanvas() const { return painter_; }
   // A horizontal or vertical report position as a device pixel.
   int XPos(double units) const { return origin_x_ + static_cast<int>(std::lround(units * scale_x_)); }
   int YPos(double units) const { return origin_y_ + static_cast<int>(std::lround(units * scale_y_)); }
@@ -42,12 +52,26 @@ class TReportPrinter {
   // Glyphs kept across the pages of one print or file, for devices that draw
   // glyphs as they are given (not a picture, which records texts).
   void KeepGlyphsIn(TReportTextRuns* runs) { text_runs_ = runs; }
-  // A text as painter.drawText(box, flags, text) draws it.
+  // A text as painter.drawText(box, flags, text) draws it, in the painter's
+  // font and pen; its glyphs may be held back and drawn with later texts'.
   void DrawText(const QRectF& box, int flags, const QString& text) const {
-    if (text_runs_ == nullptr || !text_runs_->Draw(painter_, box, flags, text)) painter_.drawText(box, flags, text);
+    if (text_runs_ != nullptr && text_runs_->Draw(painter_, box, flags, text)) return;
+    FlushText();
+    painter_.drawText(box, flags, text);
+  }
+  // Lines in `pen`. Glyphs held back in the same opaque pen are drawn after
+  // them, which looks the same: dark on dark is dark either way.
+  void DrawLines(const QLineF* lines, int count, const QPen& pen) const {
+    if (text_runs_ != nullptr && !text_runs_->MayFollow(pen)) text_runs_->Flush(painter_);
+    painter_.setPen(pen);
+    painter_.drawLines(lines, count);
   }
 
  private:
+  void FlushText() const {
+    if (text_runs_ != nullptr) text_runs_->Flush(painter_);
+  }
+
   QPainter& painter_;
   TReportTextRuns* text_runs_ = nullptr;
   double scale_x_, scale_y_;

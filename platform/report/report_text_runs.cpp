@@ -189,7 +189,10 @@ TReportTextRuns::TFontGlyphs* TReportTextRuns::GlyphsOf(QPainter& painter) {
                 fonts_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     return fonts_.front().get();
   }
-  if (fonts_.size() == kFontsKept) fonts_.pop_back();
+  if (fonts_.size() == kFontsKept) {
+    if (fonts_.back().get() == held_font_) Flush(painter);
+    fonts_.pop_back();
+  }
   fonts_.insert(fonts_.begin(), std::make_unique<TFontGlyphs>(painter));
   return fonts_.front().get();
 }
@@ -233,17 +236,46 @@ bool TReportTextRuns::Draw(QPainter& painter, const QRectF& box, int flags, cons
   const bool clip = (flags & Qt::TextDontClip) == 0 && !box.contains(QRectF(origin, QSizeF(width, height))) &&
                     !box.contains(ink.translated(origin));
 
-  QGlyphRun run;
-  run.setRawFont(glyphs->Raw());
-  run.setGlyphIndexes(indexes);
-  run.setPositions(positions);
   if (clip) {
+    Flush(painter);
+    QGlyphRun run;
+    run.setRawFont(glyphs->Raw());
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
     painter.save();
     painter.setClipRect(box, Qt::IntersectClip);
+    painter.drawGlyphRun(origin, run);
+    painter.restore();
+    return true;
   }
-  painter.drawGlyphRun(origin, run);
-  if (clip) painter.restore();
+  if (held_font_ != glyphs || held_pen_ != painter.pen()) {
+    Flush(painter);
+    held_font_ = glyphs;
+    held_pen_ = painter.pen();
+  }
+  held_indexes_.append(indexes);
+  for (const QPointF& position : positions) held_positions_.append(origin + position);
   return true;
+}
+
+void TReportTextRuns::Flush(QPainter& painter) {
+  if (held_indexes_.isEmpty()) return;
+  QGlyphRun run;
+  run.setRawFont(held_font_->Raw());
+  run.setGlyphIndexes(held_indexes_);
+  run.setPositions(held_positions_);
+  const QPen pen = painter.pen();
+  painter.setPen(held_pen_);
+  painter.drawGlyphRun(QPointF(0, 0), run);
+  painter.setPen(pen);
+  held_indexes_.clear();
+  held_positions_.clear();
+}
+
+bool TReportTextRuns::MayFollow(const QPen& pen) const {
+  return held_indexes_.isEmpty() ||
+         (pen == held_pen_ && pen.style() == Qt::SolidLine && pen.brush().style() == Qt::SolidPattern &&
+          pen.color().alpha() == 255);
 }
 
 }  // namespace platform

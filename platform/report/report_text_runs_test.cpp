@@ -9,6 +9,9 @@
 
 #include <cmath>
 
+#include "platform/report/report.h"
+#include "platform/report/report_output.h"
+#include "platform/report/report_printer.h"
 #include "platform/report/report_style.h"
 #include "platform/report/report_text_runs.h"
 
@@ -81,6 +84,7 @@ TEST(ReportTextRunsTest, DrawsWhatDrawTextDraws) {
       QPainter painter(&drawn);
       painter.setFont(FontOf(c.font, c.points, c.bold, c.italic));
       ASSERT_TRUE(runs.Draw(painter, c.box, c.flags, text));
+      runs.Flush(painter);
     }
     EXPECT_FALSE(expected == Slice());
     if (c.box == low) {
@@ -129,6 +133,90 @@ TEST(ReportTextRunsTest, LeavesToDrawTextWhatNeedsItsLayout) {
     painter.setFont(font);
     EXPECT_FALSE(runs.Draw(painter, box, flags, QStringLiteral("123")));
   }
+}
+
+// A page of the kinds a ledger has: rows of framed cells, shaded headings,
+// texts in another colour, bold dates, a wrapped text, a vertical label, a
+// text wider than its cell, rules and shapes between them, one shape over a
+// text.
+void AddMixedPage(TReport& report) {
+  TReportPage& page = report.AddPage("page1");
+  page.PaperWidth = 120;
+  page.PaperHeight = 90;
+  page.LeftMargin = page.TopMargin = page.RightMargin = page.BottomMargin = 0;
+  TReportBand& band = page.AddBand(TReportBandKind::Title, "rows", 330);
+  auto text = [&](double left, double top, double width, const char* utf8) {
+    auto cell = std::make_shared<TReportText>();
+    cell->Text = Cp932String::FromUtf8(utf8);
+    cell->Font.Name = "IPAGothic";
+    cell->Font.Size = 9;
+    cell->VAlign = TVAlignment::Center;
+    cell->Size = {left, top, width, 18};
+    cell->Frame = {true, true, true, true, TReportPen{}};
+    band.AddObject(cell);
+    return cell;
+  };
+  const char* row[] = {"24-08-06", "5085-1", "30420", "光熱水費／電気", "525,834", "2,147,508"};
+  for (int r = 0; r < 8; ++r) {
+    double left = 10;
+    for (int c = 0; c < 6; ++c) {
+      auto cell = text(left, 10 + 20 * r, c == 3 ? 110 : 60, row[c]);
+      if (c >= 4) cell->HAlign = THAlignment::Right;
+      if (c == 0) cell->Font.Bold = true;
+      if (r == 0) {
+        cell->Filled = true;
+        cell->FillColor = 0xE8E8E8;
+      }
+      if (r == 3 && c == 5) cell->Font.Color = 0xC00000;
+      if (r == 5 && c == 3) cell->Text = Cp932String::FromUtf8("修繕費／校舎　摘要がこの欄より長いとき 1234567890");
+      left += c == 3 ? 110 : 60;
+    }
+  }
+  auto wrapped = text(10, 180, 120, "長い摘要は折り返して二行に分けて印刷されます。");
+  wrapped->WordWrap = true;
+  wrapped->Size.Height = 40;
+  auto vertical = text(300, 180, 20, "学校法人");
+  vertical->Vertical = true;
+  vertical->Size.Height = 80;
+  auto rule = std::make_shared<TReportLine>();
+  rule->Size = {10, 230, 300, 0};
+  band.AddObject(rule);
+  // Covered by the shape that comes after it.
+  text(155, 188, 80, "隠れる字");
+  auto shape = std::make_shared<TReportShape>();
+  shape->Filled = true;
+  shape->FillColor = 0xD0E0F0;
+  shape->Size = {150, 185, 60, 30};
+  band.AddObject(shape);
+  text(160, 190, 80, "図形の上の字");
+}
+
+QImage PageImage(const TPreparedPage& page, TReportTextRuns* runs) {
+  QImage image(1500, 1100, QImage::Format_ARGB32_Premultiplied);
+  const int dots_per_meter = static_cast<int>(std::lround(300 / 0.0254));
+  image.setDotsPerMeterX(dots_per_meter);
+  image.setDotsPerMeterY(dots_per_meter);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  {
+    TReportPrinter printer(painter, 300, 300);
+    printer.KeepGlyphsIn(runs);
+    DrawReportPage(page, printer);
+  }
+  painter.end();
+  return image;
+}
+
+TEST(ReportTextRunsTest, PagesComeOutAsWithoutThem) {
+  TReport report;
+  AddMixedPage(report);
+  const TPreparedReport prepared = report.Prepare();
+  ASSERT_EQ(prepared.PageCount(), 1);
+  TReportTextRuns runs;
+  const QImage plain = PageImage(prepared.Pages[0], nullptr);
+  EXPECT_TRUE(PageImage(prepared.Pages[0], &runs) == plain);
+  // And again with the glyphs already kept, as on a second page.
+  EXPECT_TRUE(PageImage(prepared.Pages[0], &runs) == plain);
 }
 
 }  // namespace
