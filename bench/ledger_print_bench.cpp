@@ -4,7 +4,8 @@
 // period: the options answered, the ledgers built into `WTBL2` with those
 // not printed left out, the pages prepared and written to a PDF, and the
 // screen's ledger rebuilt afterwards, as the print button does. Two more
-// rows time the .xlsx of every account.
+// rows time the .xlsx of every account, and two the print from the
+// preview's spool into a PDF file.
 //
 // Each row reports the CPU time of the run beside its wall time, and its
 // memory as a sampler thread sees it in /proc/self/status every few
@@ -21,6 +22,8 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+
+#include <QPrinter>
 
 #include <algorithm>
 #include <atomic>
@@ -269,6 +272,39 @@ void BM_AllLedgersToSpool(benchmark::State& state, int lines) {
   state.counters["spool_file_MB"] = spool_MB;
 }
 
+// The print from the preview into a PDF file, as the print dialog's "print
+// to file" does: the pages spooled as the print button spools them, then
+// drawn again from the spool onto the printer. The row's time is the
+// second step's; `spool_s` is the first's.
+void BM_AllLedgersSpooledToPdf(benchmark::State& state, int lines) {
+  TQuietServices services;
+  TLedgerPrintBook& book = BookOfSize<TLedgerPrintBook>(lines);
+  app::TLedgerPrintRequest request;
+  TPrintOptionsAnswer answer(request);
+  app::GeneralLedgerModel model(book.Program());
+  model.SetPrintRequest(&request);
+  std::unique_ptr<platform::TReportSpool> spool;
+  model.ShowLedgerReport = [&](const app::TLedgerPrintJob& job) {
+    spool = std::make_unique<platform::TReportSpool>("general_ledger");
+    app::RunGeneralLedgerPrint(book.Program(), job, [&](platform::TPreparedPage&& page) { spool->AddPage(page); });
+  };
+  model.MutableState().LedgerSide = platform::Cp932String("0");
+  const auto start = std::chrono::steady_clock::now();
+  model.Button7Click();
+  state.counters["spool_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::string pdf = book.Root() + "printed.pdf";
+  TRunMemory memory;
+  TimeSteps(state, [&] {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    platform::PrintSpool(*spool, printer, 0, spool->PageCount() - 1);
+  });
+  memory.Report(state);
+  std::filesystem::remove(pdf);
+  state.counters["pages"] = spool->PageCount();
+}
+
 // The .xlsx of every account (全科目エクセル): the ledgers built, written
 // to the grid's sheet, and the screen's ledger rebuilt afterwards.
 void BM_AllLedgersToXlsx(benchmark::State& state, int lines) {
@@ -303,5 +339,10 @@ BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_10k, 10000)->Unit(benchmark::kSecond
 BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_50k, 50000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_200k, 200000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_AllLedgersToSpool, lines_200k, 200000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_AllLedgersSpooledToPdf, lines_10k, 10000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_AllLedgersSpooledToPdf, lines_200k, 200000)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 }  // namespace

@@ -110,7 +110,12 @@ bool PrintSpoolWithDialog(const TReportSpool& spool, QWidget* parent) {
     first = std::max(1, printer.fromPage()) - 1;
     last = std::min(printer.toPage(), spool.PageCount()) - 1;
   }
-  if (first > last) return true;
+  PrintSpool(spool, printer, first, last);
+  return true;
+}
+
+void PrintSpool(const TReportSpool& spool, QPrinter& printer, int first, int last) {
+  if (first > last) return;
   auto layout = [&spool](int index) {
     QPageSize size(QSizeF(spool.PageWidth(index), spool.PageHeight(index)), QPageSize::Millimeter, QString(),
                    QPageSize::ExactMatch);
@@ -131,7 +136,6 @@ bool PrintSpoolWithDialog(const TReportSpool& spool, QWidget* parent) {
     spool.DrawPage(i, device);
   }
   painter.end();
-  return true;
 }
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include "platform/report/report.h"
 #include "platform/report/report_printer.h"
 
+class QPrinter;
 class QWidget;
 
 namespace platform {
@@ -53,6 +54,10 @@ class TReportSpool {
 
 // Page `index` as a white image of `dpi` dots per inch.
 QImage RenderSpoolPage(const TReportSpool& spool, int index, double dpi);
+
+// Prints pages first..last (from 0) of the spool on the printer, which the
+// caller has set up.
+void PrintSpool(const TReportSpool& spool, QPrinter& printer, int first, int last);
 
 // Shows the print dialog and prints what the user chose from the spool;
 // false when the user cancels.
