@@ -211,13 +211,25 @@ class TRunMemory {
   std::thread sampler_;
 };
 
-void BM_AllLedgersToPdf(benchmark::State& state, int lines) {
+// The general ledger screen on a book of `lines`, whose print options
+// answer all accounts, on the debit side.
+struct TLedgerPrintScreen {
+  explicit TLedgerPrintScreen(int lines)
+      : book(BookOfSize<TLedgerPrintBook>(lines)), answer(request), model(book.Program()) {
+    model.SetPrintRequest(&request);
+    model.MutableState().LedgerSide = platform::Cp932String("0");
+  }
   TQuietServices services;
-  TLedgerPrintBook& book = BookOfSize<TLedgerPrintBook>(lines);
+  TLedgerPrintBook& book;
   app::TLedgerPrintRequest request;
-  TPrintOptionsAnswer answer(request);
-  app::GeneralLedgerModel model(book.Program());
-  model.SetPrintRequest(&request);
+  TPrintOptionsAnswer answer;
+  app::GeneralLedgerModel model;
+};
+
+void BM_AllLedgersToPdf(benchmark::State& state, int lines) {
+  TLedgerPrintScreen screen(lines);
+  TLedgerPrintBook& book = screen.book;
+  app::GeneralLedgerModel& model = screen.model;
   const std::string pdf = book.Root() + "ledgers.pdf";
   std::int64_t pages = 0;
   // From the print button to the first page drawn, as the preview would
@@ -234,7 +246,6 @@ void BM_AllLedgersToPdf(benchmark::State& state, int lines) {
     });
     file.Close();
   };
-  model.MutableState().LedgerSide = platform::Cp932String("0");
   TRunMemory memory;
   TimeSteps(state, [&] { model.Button7Click(); });
   memory.Report(state);
@@ -251,12 +262,9 @@ void BM_AllLedgersToPdf(benchmark::State& state, int lines) {
 // The same print into the preview's disk spool, as the print button does
 // before the preview shows the pages.
 void BM_AllLedgersToSpool(benchmark::State& state, int lines) {
-  TQuietServices services;
-  TLedgerPrintBook& book = BookOfSize<TLedgerPrintBook>(lines);
-  app::TLedgerPrintRequest request;
-  TPrintOptionsAnswer answer(request);
-  app::GeneralLedgerModel model(book.Program());
-  model.SetPrintRequest(&request);
+  TLedgerPrintScreen screen(lines);
+  TLedgerPrintBook& book = screen.book;
+  app::GeneralLedgerModel& model = screen.model;
   std::int64_t pages = 0;
   double spool_MB = 0;
   model.ShowLedgerReport = [&](const app::TLedgerPrintJob& job) {
@@ -264,7 +272,6 @@ void BM_AllLedgersToSpool(benchmark::State& state, int lines) {
     pages = app::RunGeneralLedgerPrint(book.Program(), job, [&spool](platform::TPreparedPage&& page) { spool.AddPage(page); });
     spool_MB = static_cast<double>(spool.FileSize()) / (1024.0 * 1024.0);
   };
-  model.MutableState().LedgerSide = platform::Cp932String("0");
   TRunMemory memory;
   TimeSteps(state, [&] { model.Button7Click(); });
   memory.Report(state);
@@ -277,18 +284,14 @@ void BM_AllLedgersToSpool(benchmark::State& state, int lines) {
 // drawn again from the spool onto the printer. The row's time is the
 // second step's; `spool_s` is the first's.
 void BM_AllLedgersSpooledToPdf(benchmark::State& state, int lines) {
-  TQuietServices services;
-  TLedgerPrintBook& book = BookOfSize<TLedgerPrintBook>(lines);
-  app::TLedgerPrintRequest request;
-  TPrintOptionsAnswer answer(request);
-  app::GeneralLedgerModel model(book.Program());
-  model.SetPrintRequest(&request);
+  TLedgerPrintScreen screen(lines);
+  TLedgerPrintBook& book = screen.book;
+  app::GeneralLedgerModel& model = screen.model;
   std::unique_ptr<platform::TReportSpool> spool;
   model.ShowLedgerReport = [&](const app::TLedgerPrintJob& job) {
     spool = std::make_unique<platform::TReportSpool>("general_ledger");
     app::RunGeneralLedgerPrint(book.Program(), job, [&](platform::TPreparedPage&& page) { spool->AddPage(page); });
   };
-  model.MutableState().LedgerSide = platform::Cp932String("0");
   const auto start = std::chrono::steady_clock::now();
   model.Button7Click();
   state.counters["spool_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
