@@ -5,7 +5,7 @@
 // not printed left out, the pages prepared and written to a PDF, and the
 // screen's ledger rebuilt afterwards, as the print button does. Two more
 // rows time the .xlsx of every account, and two the print from the
-// preview's spool into a PDF file.
+// preview into a PDF file.
 //
 // Each row reports the CPU time of the run beside its wall time, and its
 // memory as a sampler thread sees it in /proc/self/status every few
@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -280,32 +281,41 @@ void BM_AllLedgersToSpool(benchmark::State& state, int lines) {
 }
 
 // The print from the preview into a PDF file, as the print dialog's "print
-// to file" does: the pages spooled as the print button spools them, then
-// drawn again from the spool onto the printer. The row's time is the
-// second step's; `spool_s` is the first's.
-void BM_AllLedgersSpooledToPdf(benchmark::State& state, int lines) {
+// to file" does: the pages spooled for the preview as the print button
+// spools them, then made again onto the printer by the preview's print
+// button. The row's time is the second step's; `spool_s` is the first's.
+void BM_AllLedgersPrintedFromPreview(benchmark::State& state, int lines) {
   TLedgerPrintScreen screen(lines);
   TLedgerPrintBook& book = screen.book;
   app::GeneralLedgerModel& model = screen.model;
-  std::unique_ptr<platform::TReportSpool> spool;
-  model.ShowLedgerReport = [&](const app::TLedgerPrintJob& job) {
-    spool = std::make_unique<platform::TReportSpool>("general_ledger");
-    app::RunGeneralLedgerPrint(book.Program(), job, [&](platform::TPreparedPage&& page) { spool->AddPage(page); });
-  };
-  const auto start = std::chrono::steady_clock::now();
-  model.Button7Click();
-  state.counters["spool_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::string pdf = book.Root() + "printed.pdf";
-  TRunMemory memory;
-  TimeSteps(state, [&] {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(pdf));
-    platform::PrintSpool(*spool, printer, 0, spool->PageCount() - 1);
-  });
-  memory.Report(state);
+  std::int64_t pages = 0;
+  double spool_s = 0;
+  std::optional<TRunMemory> memory;
+  // The preview is closed when the pages are printed: the job is the
+  // print button's own only while the preview is open.
+  model.ShowLedgerReport = [&](const app::TLedgerPrintJob& job) {
+    const auto start = std::chrono::steady_clock::now();
+    platform::TReportSpool spool("general_ledger");
+    app::RunGeneralLedgerPrint(book.Program(), job, [&](platform::TPreparedPage&& page) { spool.AddPage(page); });
+    spool_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    pages = spool.PageCount();
+    memory.emplace();
+    TimeSteps(state, [&] {
+      QPrinter printer(QPrinter::HighResolution);
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(QString::fromStdString(pdf));
+      app::PrintGeneralLedgerPages(book.Program(), job, printer, 0, -1);
+    });
+    memory->Report(state);
+  };
+  model.Button7Click();
+  if (const char* keep = std::getenv("KURA_BENCH_KEEP_SHEET"))
+    std::filesystem::copy_file(pdf, std::string(keep) + "/printed_" + std::to_string(lines) + ".pdf",
+                               std::filesystem::copy_options::overwrite_existing);
   std::filesystem::remove(pdf);
-  state.counters["pages"] = spool->PageCount();
+  state.counters["spool_s"] = spool_s;
+  state.counters["pages"] = static_cast<double>(pages);
 }
 
 // The .xlsx of every account (全科目エクセル): the ledgers built, written
@@ -342,8 +352,11 @@ BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_10k, 10000)->Unit(benchmark::kSecond
 BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_50k, 50000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_200k, 200000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_AllLedgersToSpool, lines_200k, 200000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
-BENCHMARK_CAPTURE(BM_AllLedgersSpooledToPdf, lines_10k, 10000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
-BENCHMARK_CAPTURE(BM_AllLedgersSpooledToPdf, lines_200k, 200000)
+BENCHMARK_CAPTURE(BM_AllLedgersPrintedFromPreview, lines_10k, 10000)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_AllLedgersPrintedFromPreview, lines_200k, 200000)
     ->Unit(benchmark::kSecond)
     ->UseManualTime()
     ->Iterations(1);

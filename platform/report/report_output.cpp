@@ -117,29 +117,59 @@ void ExportReportPdf(const TPreparedReport& report, const std::string& path) {
   pdf.Close();
 }
 
+struct TReportPrintPages::Impl {
+  QPrinter& printer;
+  int first, last;
+  QPainter painter;
+  TReportTextRuns text_runs;
+  int index = -1;  // of the last page given
+  bool printed_any = false;
+
+  Impl(QPrinter& printer_, int first_, int last_) : printer(printer_), first(first_), last(last_) {}
+};
+
+TReportPrintPages::TReportPrintPages(QPrinter& printer, int first, int last)
+    : impl_(std::make_unique<Impl>(printer, std::max(0, first), last)) {}
+
+TReportPrintPages::~TReportPrintPages() {
+  if (impl_->painter.isActive()) impl_->painter.end();
+}
+
+bool TReportPrintPages::AddPage(const TPreparedPage& page) {
+  Impl& print = *impl_;
+  ++print.index;
+  const bool past_last = print.last >= 0 && print.index >= print.last;
+  if (print.index < print.first || (print.last >= 0 && print.index > print.last)) return !past_last;
+  if (!print.printed_any) {
+    // The page's corner is the paper's corner, as in the layout.
+    print.printer.setFullPage(true);
+    print.printer.setPageLayout(ReportPageLayout(page));
+    if (!print.painter.begin(&print.printer))
+      throw EReportError(ReportMessage(SReportOutputError, {print.printer.printerName().toStdString(),
+                                                            "プリンターを開けません"}));
+    print.printed_any = true;
+  } else {
+    print.printer.setPageLayout(ReportPageLayout(page));
+    print.printer.newPage();
+  }
+  TReportPrinter device(print.painter, print.printer.resolution(), print.printer.resolution());
+  device.KeepGlyphsIn(&print.text_runs);
+  DrawReportPage(page, device);
+  return !past_last;
+}
+
+void TReportPrintPages::Close() {
+  if (impl_->painter.isActive()) impl_->painter.end();
+}
+
 void PrintReport(const TPreparedReport& report, QPrinter& printer, int from_page, int to_page) {
   if (report.Pages.empty()) return;
   int first = from_page > 0 ? from_page - 1 : 0;
   int last = to_page > 0 ? std::min(to_page, report.PageCount()) - 1 : report.PageCount() - 1;
   if (first > last) return;
-  // The page's corner is the paper's corner, as in the layout.
-  printer.setFullPage(true);
-  printer.setPageLayout(ReportPageLayout(report.Pages[static_cast<std::size_t>(first)]));
-  QPainter painter;
-  if (!painter.begin(&printer))
-    throw EReportError(ReportMessage(SReportOutputError, {printer.printerName().toStdString(),
-                                                          "プリンターを開けません"}));
-  TReportTextRuns text_runs;
-  for (int i = first; i <= last; ++i) {
-    if (i > first) {
-      printer.setPageLayout(ReportPageLayout(report.Pages[static_cast<std::size_t>(i)]));
-      printer.newPage();
-    }
-    TReportPrinter device(painter, printer.resolution(), printer.resolution());
-    device.KeepGlyphsIn(&text_runs);
-    DrawReportPage(report, i, device);
-  }
-  painter.end();
+  TReportPrintPages print(printer);
+  for (int i = first; i <= last; ++i) print.AddPage(report.Pages[static_cast<std::size_t>(i)]);
+  print.Close();
 }
 
 bool PrintReportWithDialog(const TPreparedReport& report, QWidget* parent) {

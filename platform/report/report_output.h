@@ -43,6 +43,28 @@ class TReportPdfFile {
   std::unique_ptr<Impl> impl_;
 };
 
+// Pages printed on a printer (which the caller has set up) as they are made,
+// so that a long report never stands whole in memory: those of first..last
+// (from 0; a negative last runs to the end) are drawn, the others passed
+// over. EReportError when the printer cannot be opened.
+class TReportPrintPages {
+ public:
+  TReportPrintPages(QPrinter& printer, int first = 0, int last = -1);
+  ~TReportPrintPages();
+  TReportPrintPages(const TReportPrintPages&) = delete;
+  TReportPrintPages& operator=(const TReportPrintPages&) = delete;
+
+  // Prints the page when it is in range; false once the last page is
+  // printed, when no page after it would be.
+  bool AddPage(const TPreparedPage& page);
+  // Ends the print.
+  void Close();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // Writes the pages as a PDF with the fonts embedded; EReportError naming the
 // file when it cannot be written.
 void ExportReportPdf(const TPreparedReport& report, const std::string& path);

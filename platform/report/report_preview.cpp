@@ -132,7 +132,7 @@ void TReportPreview::SetZoom(double zoom) {
 
 bool TReportPreview::Print() {
   if (PageCount() == 0 || filling_) return false;
-  if (spool_) return PrintSpoolWithDialog(*spool_, this);
+  if (spool_) return PrintSpoolWithDialog(*spool_, this, SpoolPrint);
   if (PrintHandler) return PrintHandler(report_);
   return PrintReportWithDialog(report_, this);
 }

@@ -12,6 +12,7 @@
 #include "platform/report/report.h"
 
 class QComboBox;
+class QPrinter;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -59,6 +60,11 @@ class TReportPreview : public QWidget {
   // True when something was printed.
   bool Print();
   std::function<bool(const TPreparedReport&)> PrintHandler;
+  // How a spooled report prints the pages chosen in the print dialog: from
+  // the spool unless set. A report that can make its pages again sets it to
+  // draw them afresh on the printer, which is faster than playing the spool
+  // back and keeps what the spool loses (bold text).
+  std::function<void(QPrinter& printer, int first, int last)> SpoolPrint;
 
   // The page as shown.
   const QImage& PageImage() const { return image_; }

@@ -171,5 +171,27 @@ TEST(ReportPrintTest, PrintsTheChosenPagesOnAPrinter) {
   EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("総勘定元帳")));
 }
 
+TEST(ReportPrintTest, PrintsPagesAsTheyAreMadeAndSaysWhenTheLastChosenIsPrinted) {
+  testing::TempFolder folder;
+  auto report = LoadReportLayout(testing::ReportLayoutPath("sample_ledger.json"));
+  auto data = testing::MakeLedgerDataSet(120, 30);
+  report->SetDataSet("ledger", data.get());
+  report->SetVariable("corporation", TVariant(Cp932String::FromUtf8("見本学園")));
+  report->DateFormatter = testing::FakeEraDate;
+  TPreparedReport prepared = report->Prepare();
+  ASSERT_EQ(prepared.PageCount(), 3);
+
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  std::string file = folder.File("printed.pdf");
+  printer.setOutputFileName(QString::fromStdString(file));
+  TReportPrintPages print(printer, 1, 1);
+  EXPECT_TRUE(print.AddPage(prepared.Pages[0]));   // before the range: passed over
+  EXPECT_FALSE(print.AddPage(prepared.Pages[1]));  // the last one chosen
+  print.Close();
+  EXPECT_THAT(testing::RunReportTool("pdfinfo '" + file + "'"), ::testing::ContainsRegex("Pages: +1"));
+  EXPECT_THAT(testing::RunReportTool("pdftotext -layout '" + file + "' -"), ::testing::HasSubstr("2 / 3"));
+}
+
 }  // namespace
 }  // namespace platform

@@ -99,7 +99,7 @@ QImage RenderSpoolPage(const TReportSpool& spool, int index, double dpi) {
   return image;
 }
 
-bool PrintSpoolWithDialog(const TReportSpool& spool, QWidget* parent) {
+bool PrintSpoolWithDialog(const TReportSpool& spool, QWidget* parent, const TSpoolPrint& print) {
   if (spool.PageCount() == 0) return false;
   QPrinter printer(QPrinter::HighResolution);
   QPrintDialog dialog(&printer, parent);
@@ -110,7 +110,8 @@ bool PrintSpoolWithDialog(const TReportSpool& spool, QWidget* parent) {
     first = std::max(1, printer.fromPage()) - 1;
     last = std::min(printer.toPage(), spool.PageCount()) - 1;
   }
-  PrintSpool(spool, printer, first, last);
+  if (print) print(printer, first, last);
+  else PrintSpool(spool, printer, first, last);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,11 @@ QImage RenderSpoolPage(const TReportSpool& spool, int index, double dpi);
 // caller has set up.
 void PrintSpool(const TReportSpool& spool, QPrinter& printer, int first, int last);
 
-// Shows the print dialog and prints what the user chose from the spool;
-// false when the user cancels.
-bool PrintSpoolWithDialog(const TReportSpool& spool, QWidget* parent);
+// Prints pages first..last (from 0) of a spooled report on the printer.
+using TSpoolPrint = std::function<void(QPrinter& printer, int first, int last)>;
+
+// Shows the print dialog and prints the pages the user chose, with `print`
+// (PrintSpool when empty); false when the user cancels.
+bool PrintSpoolWithDialog(const TReportSpool& spool, QWidget* parent, const TSpoolPrint& print = {});
 
 }  // namespace platform

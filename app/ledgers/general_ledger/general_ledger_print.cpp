@@ -15,6 +15,7 @@
 #include "platform/data/field.h"
 #include "platform/report/report_layout.h"
 #include "platform/report/report_objects.h"
+#include "platform/report/report_output.h"
 #include "platform/report/report_preview_screen.h"
 #include "platform/os/silent_abort.h"
 #include "platform/report/report_preview.h"
@@ -169,12 +170,30 @@ platform::TPreparedReport PrepareGeneralLedgerPrint(TProgram& program, const TLe
   return prepared;
 }
 
+void PrintGeneralLedgerPages(TProgram& program, const TLedgerPrintJob& job, QPrinter& printer, int first, int last) {
+  platform::TReportPrintPages print(printer, first, last);
+  try {
+    RunGeneralLedgerPrint(program, job, [&print](platform::TPreparedPage&& page) {
+      // Past the last page chosen, no more are made.
+      if (!print.AddPage(page)) throw platform::EAbort();
+    });
+  } catch (const platform::EAbort&) {
+  }
+  print.Close();
+}
+
 void PreviewGeneralLedger(TProgram& program, const TLedgerPrintJob& job, QWidget* owner) {
   // Every ledger of the year runs to thousands of pages: each page goes to
   // the disk spool as it is made while the preview already shows the first,
   // and closing the preview stops the print.
   auto spool = std::make_shared<platform::TReportSpool>("general_ledger");
   platform::ShowReportPreview(spool, owner, [&program, &job, spool](platform::TReportPreview& preview) {
+    // The print button makes the pages again straight onto the printer:
+    // faster than playing the spool back, and with the bold text the spool
+    // loses.
+    preview.SpoolPrint = [&program, &job](QPrinter& printer, int first, int last) {
+      PrintGeneralLedgerPages(program, job, printer, first, last);
+    };
     auto keep_going = [&preview] {
       if (!preview.SpoolGrew()) throw platform::EAbort();
     };

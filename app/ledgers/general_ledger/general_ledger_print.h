@@ -9,6 +9,7 @@
 #include "app/ledgers/general_ledger/general_ledger_print_model.h"
 #include "platform/report/report.h"
 
+class QPrinter;
 class QWidget;
 
 namespace app {
@@ -21,6 +22,10 @@ platform::TPreparedReport PrepareGeneralLedgerPrint(TProgram& program, const TLe
 // first pass, which counts the pages. Returns the number of pages.
 int RunGeneralLedgerPrint(TProgram& program, const TLedgerPrintJob& job, const platform::TReportPageSink& sink,
                           const std::function<void(int)>& counted = {});
+// The pages first..last (from 0; a negative last runs to the end) made again
+// and printed straight on the printer, which the caller has set up: what the
+// preview's print button prints.
+void PrintGeneralLedgerPages(TProgram& program, const TLedgerPrintJob& job, QPrinter& printer, int first, int last);
 // The same in the report preview, from which the user prints: the pages are
 // spooled to disk and the first shows before the last is made.
 void PreviewGeneralLedger(TProgram& program, const TLedgerPrintJob& job, QWidget* owner);

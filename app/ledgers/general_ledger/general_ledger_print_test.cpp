@@ -6,9 +6,11 @@
 
 #include "app/ledgers/general_ledger/general_ledger_print.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QPrinter>
 #include <QTimer>
 
 #include <cstdlib>
@@ -255,6 +257,45 @@ TEST_F(LongLedgerPrintTest, ThePreviewShowsTheFirstPageWhileTheRestAreMadeAndClo
       EXPECT_EQ(pages_at_end, prepared.PageCount());
     }
   }
+}
+
+TEST_F(LongLedgerPrintTest, ThePreviewPrintsTheChosenPagesMadeAgain) {
+  Print([](TLedgerPrintRequest& r) { r.Mode = 3; }, "general_ledger_spooled");
+  const platform::TPreparedReport prepared = pages_;
+  ASSERT_GT(prepared.PageCount(), 3);
+  const std::string expected_pdf = Folder() + "/expected.pdf", printed_pdf = Folder() + "/printed.pdf";
+  platform::ExportReportPdf(prepared, expected_pdf);
+  model_.ShowLedgerReport = [this](const TLedgerPrintJob& job) { PreviewGeneralLedger(books_.Program(), job, nullptr); };
+  screens_.OnShow("Tmotocyou_P", [this] {
+    request_.Mode = 3;
+    return platform::mrOk;
+  });
+  screens_.OnShow("ReportPreview", [&] {
+    std::unique_ptr<QDialog> dialog = platform::MakeReportPreviewDialog(nullptr);
+    auto* preview = dynamic_cast<platform::TReportPreview*>(dialog->findChild<QWidget*>("ReportPreview"));
+    EXPECT_NE(preview, nullptr);
+    if (preview == nullptr) return platform::mrCancel;
+    dialog->show();
+    for (int turn = 0; turn < 100 && (preview->Filling() || preview->PageImage().isNull()); ++turn)
+      QCoreApplication::processEvents();
+    if (const char* folder = std::getenv("KURA_REPORT_OUTPUT_DIR"))
+      dialog->grab().save(QString::fromUtf8(folder) + "/general_ledger_preview.png");
+    // What the print dialog hands over for pages 2 to 3.
+    EXPECT_TRUE(preview->SpoolPrint);
+    if (!preview->SpoolPrint) return platform::mrCancel;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(printed_pdf));
+    preview->SpoolPrint(printer, 1, 2);
+    return platform::mrOk;
+  });
+  model_.Button7Click();
+  using platform::testing::RunReportTool;
+  EXPECT_THAT(RunReportTool("pdfinfo '" + printed_pdf + "'"), ::testing::ContainsRegex("Pages: +2"));
+  // The pages as they were made for the preview, bold dates and all.
+  EXPECT_EQ(RunReportTool("pdftotext -layout '" + printed_pdf + "' -"),
+            RunReportTool("pdftotext -layout -f 2 -l 3 '" + expected_pdf + "' -"));
+  EXPECT_THAT(RunReportTool("pdffonts '" + printed_pdf + "'"), ::testing::HasSubstr("IPAGothic"));
 }
 
 }  // namespace
