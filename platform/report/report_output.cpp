@@ -138,8 +138,9 @@ TReportPrintPages::~TReportPrintPages() {
 bool TReportPrintPages::AddPage(const TPreparedPage& page) {
   Impl& print = *impl_;
   ++print.index;
-  const bool past_last = print.last >= 0 && print.index >= print.last;
-  if (print.index < print.first || (print.last >= 0 && print.index > print.last)) return !past_last;
+  // The last page chosen, or one after it: no more are printed.
+  const bool done = print.last >= 0 && print.index >= print.last;
+  if (print.index < print.first || (print.last >= 0 && print.index > print.last)) return !done;
   if (!print.printed_any) {
     // The page's corner is the paper's corner, as in the layout.
     print.printer.setFullPage(true);
@@ -155,7 +156,7 @@ bool TReportPrintPages::AddPage(const TPreparedPage& page) {
   TReportPrinter device(print.painter, print.printer.resolution(), print.printer.resolution());
   device.KeepGlyphsIn(&print.text_runs);
   DrawReportPage(page, device);
-  return !past_last;
+  return !done;
 }
 
 void TReportPrintPages::Close() {

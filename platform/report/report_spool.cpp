@@ -110,6 +110,7 @@ bool PrintSpoolWithDialog(const TReportSpool& spool, QWidget* parent, const TSpo
     first = std::max(1, printer.fromPage()) - 1;
     last = std::min(printer.toPage(), spool.PageCount()) - 1;
   }
+  if (first > last) return true;
   if (print) print(printer, first, last);
   else PrintSpool(spool, printer, first, last);
   return true;

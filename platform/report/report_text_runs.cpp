@@ -119,7 +119,7 @@ class TReportTextRuns::TFontGlyphs {
     signed char state = 0;
   };
 
-  TFontGlyphs(QPainter& painter)
+  explicit TFontGlyphs(QPainter& painter)
       : font_(painter.font()), dpi_x_(painter.device()->logicalDpiX()), dpi_y_(painter.device()->logicalDpiY()) {
     // Lines under or through a text and a slant made from the upright face
     // are drawn by the layout; a bold made from the regular face is drawn
