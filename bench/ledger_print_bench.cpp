@@ -292,8 +292,8 @@ void BM_AllLedgersPrintedFromPreview(benchmark::State& state, int lines) {
   std::int64_t pages = 0;
   double spool_s = 0;
   std::optional<TRunMemory> memory;
-  // The preview is closed when the pages are printed: the job is the
-  // print button's own only while the preview is open.
+  // The preview prints while it is open, inside the print button's handler,
+  // where the job lives.
   model.ShowLedgerReport = [&](const app::TLedgerPrintJob& job) {
     const auto start = std::chrono::steady_clock::now();
     platform::TReportSpool spool("general_ledger");
