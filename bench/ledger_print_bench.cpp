@@ -286,6 +286,7 @@ void BM_AllLedgersToSpool(benchmark::State& state, int lines) {
 // button. The row's time is the second step's; `spool_s` is the first's.
 void BM_AllLedgersPrintedFromPreview(benchmark::State& state, int lines) {
   TLedgerPrintScreen screen(lines);
+  TQuietExport quiet_gauge;
   TLedgerPrintBook& book = screen.book;
   app::GeneralLedgerModel& model = screen.model;
   const std::string pdf = book.Root() + "printed.pdf";

@@ -123,7 +123,7 @@ struct TReportPrintPages::Impl {
   QPainter painter;
   TReportTextRuns text_runs;
   int index = -1;  // of the last page given
-  bool printed_any = false;
+  int printed = 0;
 
   Impl(QPrinter& printer_, int first_, int last_) : printer(printer_), first(first_), last(last_) {}
 };
@@ -141,14 +141,13 @@ bool TReportPrintPages::AddPage(const TPreparedPage& page) {
   // The last page chosen, or one after it: no more are printed.
   const bool done = print.last >= 0 && print.index >= print.last;
   if (print.index < print.first || (print.last >= 0 && print.index > print.last)) return !done;
-  if (!print.printed_any) {
+  if (print.printed == 0) {
     // The page's corner is the paper's corner, as in the layout.
     print.printer.setFullPage(true);
     print.printer.setPageLayout(ReportPageLayout(page));
     if (!print.painter.begin(&print.printer))
       throw EReportError(ReportMessage(SReportOutputError, {print.printer.printerName().toStdString(),
                                                             "プリンターを開けません"}));
-    print.printed_any = true;
   } else {
     print.printer.setPageLayout(ReportPageLayout(page));
     print.printer.newPage();
@@ -156,8 +155,11 @@ bool TReportPrintPages::AddPage(const TPreparedPage& page) {
   TReportPrinter device(print.painter, print.printer.resolution(), print.printer.resolution());
   device.KeepGlyphsIn(&print.text_runs);
   DrawReportPage(page, device);
+  ++print.printed;
   return !done;
 }
+
+int TReportPrintPages::Printed() const { return impl_->printed; }
 
 void TReportPrintPages::Close() {
   if (impl_->painter.isActive()) impl_->painter.end();

@@ -57,6 +57,8 @@ class TReportPrintPages {
   // Prints the page when it is in range; false once the last page is
   // printed, when no page after it would be.
   bool AddPage(const TPreparedPage& page);
+  // The pages printed so far.
+  int Printed() const;
   // Ends the print.
   void Close();
 

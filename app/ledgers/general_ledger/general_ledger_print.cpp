@@ -1,5 +1,8 @@
 #include "app/ledgers/general_ledger/general_ledger_print.h"
 
+#include <QFile>
+#include <QPrinter>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +23,7 @@
 #include "platform/os/silent_abort.h"
 #include "platform/report/report_preview.h"
 #include "platform/report/report_spool.h"
+#include "platform/ui/progress_gauge.h"
 
 namespace app {
 
@@ -171,15 +175,32 @@ platform::TPreparedReport PrepareGeneralLedgerPrint(TProgram& program, const TLe
 }
 
 void PrintGeneralLedgerPages(TProgram& program, const TLedgerPrintJob& job, QPrinter& printer, int first, int last) {
+  platform::ScopedProgress progress(Cp932String::FromUtf8("印刷しています"), last >= first ? last - first + 1 : 0);
   platform::TReportPrintPages print(printer, first, last);
+  bool cancelled = false;
+  auto stop_when_cancelled = [&] {
+    if (!progress.gauge().Cancelled()) return;
+    cancelled = true;
+    throw platform::EAbort();
+  };
   try {
-    RunGeneralLedgerPrint(program, job, [&print](platform::TPreparedPage&& page) {
-      // Past the last page chosen, no more are made.
-      if (!print.AddPage(page)) throw platform::EAbort();
-    });
+    RunGeneralLedgerPrint(
+        program, job,
+        [&](platform::TPreparedPage&& page) {
+          stop_when_cancelled();
+          const int printed = print.Printed();
+          const bool more = print.AddPage(page);
+          if (print.Printed() > printed) progress.gauge().Step(1);
+          // Past the last page chosen, no more are made.
+          if (!more) throw platform::EAbort();
+        },
+        [&](int) { stop_when_cancelled(); });
   } catch (const platform::EAbort&) {
   }
   print.Close();
+  // The pages sent to a printer are gone; a file stopped halfway is not left.
+  if (cancelled && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+    QFile::remove(printer.outputFileName());
 }
 
 void PreviewGeneralLedger(TProgram& program, const TLedgerPrintJob& job, QWidget* owner) {

@@ -24,7 +24,8 @@ int RunGeneralLedgerPrint(TProgram& program, const TLedgerPrintJob& job, const p
                           const std::function<void(int)>& counted = {});
 // The pages first..last (from 0; a negative last runs to the end) made again
 // and printed straight on the printer, which the caller has set up: what the
-// preview's print button prints.
+// preview's print button prints. The progress gauge counts the pages; its
+// cancel stops the print, and a PDF file cancelled is removed.
 void PrintGeneralLedgerPages(TProgram& program, const TLedgerPrintJob& job, QPrinter& printer, int first, int last);
 // The same in the report preview, from which the user prints: the pages are
 // spooled to disk and the first shows before the last is made.

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,7 @@ TEST_F(LongLedgerPrintTest, ThePreviewShowsTheFirstPageWhileTheRestAreMadeAndClo
 }
 
 TEST_F(LongLedgerPrintTest, ThePreviewPrintsTheChosenPagesMadeAgain) {
+  platform::testing::ScriptedProgressGauge gauge;
   Print([](TLedgerPrintRequest& r) { r.Mode = 3; }, "general_ledger_spooled");
   const platform::TPreparedReport prepared = pages_;
   ASSERT_GT(prepared.PageCount(), 3);
@@ -287,6 +289,16 @@ TEST_F(LongLedgerPrintTest, ThePreviewPrintsTheChosenPagesMadeAgain) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(printed_pdf));
     preview->SpoolPrint(printer, 1, 2);
+    EXPECT_EQ(gauge.maximum(), 2);
+    EXPECT_EQ(gauge.position(), 2);
+    EXPECT_FALSE(gauge.visible());
+    // Cancelled after the first page, a print to a file leaves no file.
+    gauge.CancelAfter(gauge.steps_made() + 1);
+    QPrinter cancelled(QPrinter::HighResolution);
+    cancelled.setOutputFormat(QPrinter::PdfFormat);
+    cancelled.setOutputFileName(QString::fromStdString(Folder() + "/cancelled.pdf"));
+    preview->SpoolPrint(cancelled, 0, 3);
+    EXPECT_FALSE(std::filesystem::exists(Folder() + "/cancelled.pdf"));
     return platform::mrOk;
   });
   model_.Button7Click();
