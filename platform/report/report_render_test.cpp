@@ -150,20 +150,27 @@ TEST(ReportPrinterTest, ConvertsReportUnitsToDevicePixels) {
   EXPECT_NEAR(MmToReportUnits(5), 18.8976, 1e-4);  // 3.7795 per millimetre
 }
 
+// The sample ledger's three pages, and a printer that writes the PDF `file`.
+struct TSampleLedgerPrint {
+  explicit TSampleLedgerPrint(const std::string& file) : printer(QPrinter::HighResolution) {
+    auto report = LoadReportLayout(testing::ReportLayoutPath("sample_ledger.json"));
+    auto data = testing::MakeLedgerDataSet(120, 30);
+    report->SetDataSet("ledger", data.get());
+    report->SetVariable("corporation", TVariant(Cp932String::FromUtf8("見本学園")));
+    report->DateFormatter = testing::FakeEraDate;
+    prepared = report->Prepare();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(file));
+  }
+  TPreparedReport prepared;
+  QPrinter printer;
+};
+
 TEST(ReportPrintTest, PrintsTheChosenPagesOnAPrinter) {
   testing::TempFolder folder;
-  auto report = LoadReportLayout(testing::ReportLayoutPath("sample_ledger.json"));
-  auto data = testing::MakeLedgerDataSet(120, 30);
-  report->SetDataSet("ledger", data.get());
-  report->SetVariable("corporation", TVariant(Cp932String::FromUtf8("見本学園")));
-  report->DateFormatter = testing::FakeEraDate;
-  TPreparedReport prepared = report->Prepare();
-
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
   std::string file = folder.File("printed.pdf");
-  printer.setOutputFileName(QString::fromStdString(file));
-  PrintReport(prepared, printer, 2, 3);
+  TSampleLedgerPrint sample(file);
+  PrintReport(sample.prepared, sample.printer, 2, 3);
   EXPECT_THAT(testing::RunReportTool("pdfinfo '" + file + "'"), ::testing::ContainsRegex("Pages: +2"));
   std::string text = testing::RunReportTool("pdftotext -layout '" + file + "' -");
   EXPECT_THAT(text, ::testing::HasSubstr("2 / 3"));
@@ -173,21 +180,12 @@ TEST(ReportPrintTest, PrintsTheChosenPagesOnAPrinter) {
 
 TEST(ReportPrintTest, PrintsPagesAsTheyAreMadeAndSaysWhenTheLastChosenIsPrinted) {
   testing::TempFolder folder;
-  auto report = LoadReportLayout(testing::ReportLayoutPath("sample_ledger.json"));
-  auto data = testing::MakeLedgerDataSet(120, 30);
-  report->SetDataSet("ledger", data.get());
-  report->SetVariable("corporation", TVariant(Cp932String::FromUtf8("見本学園")));
-  report->DateFormatter = testing::FakeEraDate;
-  TPreparedReport prepared = report->Prepare();
-  ASSERT_EQ(prepared.PageCount(), 3);
-
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
   std::string file = folder.File("printed.pdf");
-  printer.setOutputFileName(QString::fromStdString(file));
-  TReportPrintPages print(printer, 1, 1);
-  EXPECT_TRUE(print.AddPage(prepared.Pages[0]));   // before the range: passed over
-  EXPECT_FALSE(print.AddPage(prepared.Pages[1]));  // the last one chosen
+  TSampleLedgerPrint sample(file);
+  ASSERT_EQ(sample.prepared.PageCount(), 3);
+  TReportPrintPages print(sample.printer, 1, 1);
+  EXPECT_TRUE(print.AddPage(sample.prepared.Pages[0]));   // before the range: passed over
+  EXPECT_FALSE(print.AddPage(sample.prepared.Pages[1]));  // the last one chosen
   print.Close();
   EXPECT_THAT(testing::RunReportTool("pdfinfo '" + file + "'"), ::testing::ContainsRegex("Pages: +1"));
   EXPECT_THAT(testing::RunReportTool("pdftotext -layout '" + file + "' -"), ::testing::HasSubstr("2 / 3"));
