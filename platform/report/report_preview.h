@@ -10,16 +10,14 @@
 #include <memory>
 
 #include "platform/report/report.h"
+#include "platform/report/report_spool.h"
 
 class QComboBox;
-class QPrinter;
 class QLabel;
 class QScrollArea;
 class QToolButton;
 
 namespace platform {
-
-class TReportSpool;
 
 class TReportPreview : public QWidget {
  public:
@@ -64,7 +62,7 @@ class TReportPreview : public QWidget {
   // the spool unless set. A report that can make its pages again sets it to
   // draw them afresh on the printer, which is faster than playing the spool
   // back and keeps what the spool loses (bold text).
-  std::function<void(QPrinter& printer, int first, int last)> SpoolPrint;
+  TSpoolPrint SpoolPrint;
 
   // The page as shown.
   const QImage& PageImage() const { return image_; }
