@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/os/cp932_decode.h"
+
 namespace platform {
 namespace {
 
@@ -122,8 +124,9 @@ std::string Utf8ToCp932(std::string_view utf8) {
 }
 
 std::string Cp932ToUtf8(std::string_view cp932) {
-  thread_local Converter converter("UTF-8", "CP932");
   std::string out;
+  if (DecodeCp932ByTable(cp932, out)) return out;
+  thread_local Converter converter("UTF-8", "CP932");
   std::size_t bad = 0;
   if (!converter.Convert(cp932, out, bad)) {
     char text[96];
@@ -139,6 +142,7 @@ std::string Cp932ToUtf8ForDisplay(std::string_view cp932) {
   std::string shown;
   while (!cp932.empty()) {
     std::string out;
+    if (DecodeCp932ByTable(cp932, out)) return shown + out;
     std::size_t bad = 0;
     if (converter.Convert(cp932, out, bad)) return shown + out;
     bad = std::min(bad, cp932.size());
