@@ -1,5 +1,6 @@
 #include "platform/data/date_time.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -83,10 +84,18 @@ bool AtEnd(std::string_view text, std::size_t pos) {
   return pos == text.size();
 }
 
+// As "%0*d" prints it: at least `width` digits, zeros in front.
 void AppendNumber(std::string& out, int value, int width) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
-  out += buffer;
+  if (value < 0) {
+    out += '-';
+    AppendNumber(out, -value, width > 1 ? width - 1 : 1);
+    return;
+  }
+  char digits[16];
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const int count = static_cast<int>(end - digits);
+  if (count < width) out.append(static_cast<std::size_t>(width - count), '0');
+  out.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 // The count of `c` (either case) starting at `pos`.

@@ -1,5 +1,6 @@
 #include "platform/data/number_format.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -114,36 +115,49 @@ const std::vector<SectionLayout>& LayoutsOf(std::string_view format) {
   return entry.sections;
 }
 
-std::string Digits(double magnitude, const SectionLayout& layout) {
-  double scale = std::pow(10.0, layout.max_decimals);
-  const double scaled = std::round(magnitude * scale);
+// The scale that takes a layout's decimals into whole units.
+double DecimalScale(const SectionLayout& layout) {
+  return layout.max_decimals == 0 ? 1.0 : std::pow(10.0, layout.max_decimals);
+}
+
+// Appends the digits of `magnitude` as `layout` shows them. Built in place:
+// a grid, a report or an export formats every amount through here.
+void AppendDigits(std::string& out, double magnitude, const SectionLayout& layout) {
+  const auto decimals = static_cast<std::size_t>(layout.max_decimals);
+  const double scaled = std::round(magnitude * DecimalScale(layout));
   char buffer[400];
-  std::string all;
+  std::string_view all;
   if (scaled < 0x1p53) {
     // Every whole number below 2^53 is held exactly: its digits are those
     // "%.0f" gives, without the cost of printing a double.
-    all.assign(buffer, std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(scaled)).ptr);
+    all = std::string_view(buffer, std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(scaled)).ptr);
   } else {
     std::snprintf(buffer, sizeof buffer, "%.0f", scaled);
     all = buffer;
   }
-  if (static_cast<int>(all.size()) <= layout.max_decimals)
-    all.insert(0, layout.max_decimals + 1 - all.size(), '0');
-  std::string int_part = all.substr(0, all.size() - layout.max_decimals);
-  std::string frac = all.substr(all.size() - layout.max_decimals);
-  while (static_cast<int>(frac.size()) > layout.min_decimals && frac.back() == '0') frac.pop_back();
-  std::size_t first = int_part.find_first_not_of('0');
-  int_part = first == std::string::npos ? "" : int_part.substr(first);
-  if (static_cast<int>(int_part.size()) < layout.int_zeros)
-    int_part.insert(0, layout.int_zeros - int_part.size(), '0');
-  if (layout.thousands) {
-    for (int i = static_cast<int>(int_part.size()) - 3; i > 0; i -= 3) int_part.insert(i, 1, ',');
+  // The whole part without its leading zeros, padded to the layout's own.
+  std::string_view whole = all.size() > decimals ? all.substr(0, all.size() - decimals) : std::string_view();
+  const std::size_t first = whole.find_first_not_of('0');
+  whole = first == std::string_view::npos ? std::string_view() : whole.substr(first);
+  const std::size_t int_size = std::max(whole.size(), static_cast<std::size_t>(layout.int_zeros));
+  const std::size_t padding = int_size - whole.size();
+  for (std::size_t i = 0; i < int_size; ++i) {
+    if (layout.thousands && i > 0 && (int_size - i) % 3 == 0) out += ',';
+    out += i < padding ? '0' : whole[i - padding];
   }
-  return frac.empty() ? int_part : int_part + "." + frac;
+  if (decimals == 0) return;
+  // The decimals: a number below 1 has zeros before its digits; trailing
+  // zeros go down to the layout's least.
+  std::string frac(decimals > all.size() ? decimals - all.size() : 0, '0');
+  frac += all.size() > decimals ? all.substr(all.size() - decimals) : all;
+  while (static_cast<int>(frac.size()) > layout.min_decimals && frac.back() == '0') frac.pop_back();
+  if (frac.empty()) return;
+  out += '.';
+  out += frac;
 }
 
 bool RoundsToZero(double magnitude, const SectionLayout& layout) {
-  return std::round(magnitude * std::pow(10.0, layout.max_decimals)) == 0;
+  return std::round(magnitude * DecimalScale(layout)) == 0;
 }
 
 }  // namespace
@@ -180,7 +194,7 @@ std::string FormatFloat(std::string_view format, double value) {
   }
   std::string out = layout->prefix;
   if (minus) out += '-';
-  out += Digits(std::fabs(value), *layout);
+  AppendDigits(out, std::fabs(value), *layout);
   out += layout->suffix;
   return out;
 }
