@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -73,46 +71,60 @@ std::string ExcelRangeAddress(int last_row, int last_column) {
 bool ReadSheetNumber(const Cp932String& text, double& value, std::string& format) {
   const std::string& s = text.bytes();
   // A minus, or the triangle the prints put before a negative amount.
-  const bool negative = s.starts_with('-') || s.starts_with(kTriangle);
-  std::size_t i = s.starts_with('-') ? 1 : (negative ? std::string_view(kTriangle).size() : 0);
-  const std::size_t first_digit = i;
-  std::string digits;
+  const bool minus = s.starts_with('-');
+  const bool negative = minus || s.starts_with(kTriangle);
+  std::size_t i = minus ? 1 : (negative ? std::string_view(kTriangle).size() : 0);
+  // The digits as one whole number, the point left out: at most 15 of
+  // them, so that it is held exactly.
+  std::uint64_t number = 0;
+  std::size_t digits = 0;
   bool grouped = false;
   std::size_t group_length = 0;
+  const std::size_t first_digit = i;
+  auto take_digit = [&](char c) {
+    if (++digits <= 15) number = number * 10 + static_cast<std::uint64_t>(c - '0');
+  };
   while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == ',')) {
     if (s[i] == ',') {
       // Groups of three after a first group of one to three digits.
-      if (digits.empty() || (grouped ? group_length != 3 : group_length > 3)) return false;
+      if (digits == 0 || (grouped ? group_length != 3 : group_length > 3)) return false;
       grouped = true;
       group_length = 0;
     } else {
-      digits += s[i];
+      take_digit(s[i]);
       ++group_length;
     }
     ++i;
   }
-  if (digits.empty() || (grouped && group_length != 3)) return false;
+  if (digits == 0 || (grouped && group_length != 3)) return false;
   // A leading zero marks a code such as 00123, which must keep its zeros.
-  if (digits.size() > 1 && digits[0] == '0') return false;
-  std::size_t decimals = 0;
+  if (digits > 1 && s[first_digit] == '0') return false;
+  int decimals = 0;
   if (i < s.size() && s[i] == '.') {
     ++i;
     while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-      digits += s[i];
+      take_digit(s[i]);
       ++decimals;
       ++i;
     }
     if (decimals == 0) return false;
   }
-  if (i != s.size() || digits.size() > 15) return false;
-  std::string plain = negative ? "-" : "";
-  for (char c : s.substr(first_digit)) {
-    if (c != ',') plain += c;
-  }
-  value = std::strtod(plain.c_str(), nullptr);
+  if (i != s.size() || digits > 15) return false;
+  // Both numbers are exact and division rounds correctly, so this is the
+  // double nearest the text, as reading the text as a decimal gives it.
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  value = static_cast<double>(number) / kPowersOfTen[decimals];
+  if (negative) value = -value;
   // Negative amounts show as the prints show them, after a triangle.
+  static const std::string kGroupedFormat = "#,##0;\"△\"#,##0";
+  static const std::string kPlainFormat = "0;\"△\"0";
+  if (decimals == 0) {
+    format = grouped ? kGroupedFormat : kPlainFormat;
+    return true;
+  }
   std::string positive = grouped ? "#,##0" : "0";
-  if (decimals > 0) positive += "." + std::string(decimals, '0');
+  positive += "." + std::string(static_cast<std::size_t>(decimals), '0');
   format = positive + ";\"△\"" + positive;
   return true;
 }
@@ -145,9 +157,10 @@ class TGridSheetWriter::TFormats {
     TColor fill = style_.RangeColor;
     if (title_row && SheetHasColour(style_.TitleColor)) fill = style_.TitleColor;
     // Keyed by what the format holds: two equal formats would each be
-    // looked up in the writer's table of formats at every cell.
-    const auto key = std::make_pair(fill, number_format);
-    if (auto found = formats_.find(key); found != formats_.end()) return found->second;
+    // looked up in the writer's table of formats at every cell. A sheet
+    // has a handful, so they are searched in turn.
+    for (const TMade& made : formats_)
+      if (made.fill == fill && made.number_format == number_format) return made.style;
     const platform::TXlsxCellFormat format = Describe(fill, number_format);
     TStyle made;
     if (stream_ != nullptr) {
@@ -155,7 +168,7 @@ class TGridSheetWriter::TFormats {
     } else {
       made.held = MakeHeld(format);
     }
-    formats_.emplace(key, made);
+    formats_.push_back({fill, number_format, made});
     return made;
   }
 
@@ -204,7 +217,12 @@ class TGridSheetWriter::TFormats {
   platform::TXlsxSheetStream* stream_;
   const TGridSheetStyle& style_;
   std::string font_name_;
-  std::map<std::pair<TColor, std::string>, TStyle> formats_;
+  struct TMade {
+    TColor fill;
+    std::string number_format;
+    TStyle style;
+  };
+  std::vector<TMade> formats_;
 };
 
 TGridSheetWriter::TGridSheetWriter(const std::string& path, const TGridSheetStyle& style, std::size_t width,
@@ -238,7 +256,8 @@ TGridSheetWriter::~TGridSheetWriter() {
 void TGridSheetWriter::Add(const TExportLine& line) {
   // The cells as the CSV has them: a leading separator leaves the first
   // column empty.
-  std::vector<const Cp932String*> cells;
+  std::vector<const Cp932String*>& cells = cells_;
+  cells.clear();
   static const Cp932String kEmpty;
   if (line.LeadingSeparator) cells.push_back(&kEmpty);
   for (const Cp932String& field : line.Fields) cells.push_back(&field);
@@ -273,7 +292,7 @@ void TGridSheetWriter::Add(const TExportLine& line) {
     const Cp932String& text = *cells[c];
     column_bytes_[c] = std::max(column_bytes_[c], text.size());
     double value = 0;
-    std::string number_format;
+    std::string& number_format = number_format_;
     if ((r > 0 && text_column_[c]) || (!title_row && IsBookCode(line, c, text))) {
       text_cell(c, text, formats_->Get(title_row, "@"));
     } else if (!title_row && ReadSheetNumber(text, value, number_format)) {

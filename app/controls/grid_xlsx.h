@@ -106,6 +106,9 @@ class TGridSheetWriter {
   std::vector<bool> text_column_;
   std::vector<std::size_t> column_bytes_;
   std::size_t row_ = 0;
+  // Kept from line to line, so that a line makes no new ones.
+  std::vector<const Cp932String*> cells_;
+  std::string number_format_;
 };
 
 }  // namespace app

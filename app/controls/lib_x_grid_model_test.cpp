@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -367,7 +369,8 @@ std::vector<std::string> SheetCellsInline(const std::string& xlsx) {
   for (auto i = std::sregex_iterator(strings.begin(), strings.end(), item); i != std::sregex_iterator(); ++i)
     shared.push_back((*i)[1]);
   std::vector<std::string> cells;
-  const std::string sheet = testing::XlsxMember(xlsx, "xl/worksheets/sheet1.xml");
+  const std::string sheet =
+      testing::SheetXmlWithCellReferences(testing::XlsxMember(xlsx, "xl/worksheets/sheet1.xml"));
   const std::regex cell("<c [^>]*/>|<c [^>]*>.*?</c>");
   const std::regex shared_cell("^(<c [^>]*) t=\"s\"><v>([0-9]+)</v></c>$");
   for (auto i = std::sregex_iterator(sheet.begin(), sheet.end(), cell); i != std::sregex_iterator(); ++i) {
@@ -520,6 +523,18 @@ TEST(GridSheetNumberTest, OnlyPlainNumbersBecomeNumbers) {
       EXPECT_DOUBLE_EQ(value, c.value);
       EXPECT_EQ(format, c.format);
     }
+  }
+  // The value is the double nearest the decimal text, to the last bit.
+  for (const char* text : {"0.1", "0.3", "-2.675", "1,234.56", "99999999999999.9", "0.00000000000001",
+                           "123456789012345", "7.000000000001"}) {
+    SCOPED_TRACE(text);
+    double value = 0;
+    std::string format;
+    ASSERT_TRUE(ReadSheetNumber(Cp932String(text), value, format));
+    std::string plain;
+    for (const char* c = text; *c != '\0'; ++c)
+      if (*c != ',') plain += *c;
+    EXPECT_EQ(value, std::strtod(plain.c_str(), nullptr));
   }
 }
 
