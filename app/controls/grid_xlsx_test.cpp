@@ -115,7 +115,8 @@ TEST(GridSheetWriterTest, StreamedSheetIsTheHeldSheetInEveryStyle) {
       EXPECT_EQ(testing::XlsxMember(streamed, part), testing::XlsxMember(held, part)) << part;
     }
     EXPECT_FALSE(testing::XlsxMember(streamed, "xl/worksheets/sheet1.xml").empty());
-    EXPECT_EQ(testing::XlsxMember(streamed, "xl/worksheets/sheet1.xml"), SheetWithStringsInline(held));
+    EXPECT_EQ(testing::SheetXmlWithCellReferences(testing::XlsxMember(streamed, "xl/worksheets/sheet1.xml")),
+              SheetWithStringsInline(held));
   }
 }
 

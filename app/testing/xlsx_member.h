@@ -8,4 +8,9 @@ namespace app::testing {
 // file or the member cannot be read.
 std::string XlsxMember(const std::string& xlsx, const std::string& member);
 
+// A sheet's XML with every cell's reference written out: a cell without one
+// is placed, as a reader places it, right after the cell before it in its
+// row (the first in column A).
+std::string SheetXmlWithCellReferences(const std::string& sheet_xml);
+
 }  // namespace app::testing

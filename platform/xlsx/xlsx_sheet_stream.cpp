@@ -77,6 +77,7 @@ void TXlsxSheetStream::NextRow() {
   if (row_ + 1 >= kXlsxMaxRows)
     throw EXlsxError("Excelファイル「" + path_ + "」に書ける行数（1,048,576 行）を超えました。");
   ++row_;
+  next_column_ = 0;
   row_text_.clear();
   AppendDecimal(row_text_, static_cast<std::uint64_t>(row_ + 1));
 }
@@ -111,12 +112,21 @@ void TXlsxSheetStream::Cell(std::uint32_t column, int style) {
   last_row_ = row;
   first_column_ = std::min(first_column_, column);
   last_column_ = std::max(last_column_, column);
-  while (column_letters_.size() <= column)
-    column_letters_.push_back(SheetColumnLetters(static_cast<std::uint32_t>(column_letters_.size())));
-  rows_ += "<c r=\"";
-  rows_ += column_letters_[column];
-  rows_ += row_text_;
-  rows_ += '"';
+  // A cell right after the one before it in its row (the first: in column
+  // A) is placed there by every reader without its reference. Left out,
+  // the references (a row number in every cell) cost no longer half the
+  // sheet's deflated bytes and half the time to deflate it.
+  if (column == next_column_) {
+    rows_ += "<c";
+  } else {
+    while (column_letters_.size() <= column)
+      column_letters_.push_back(SheetColumnLetters(static_cast<std::uint32_t>(column_letters_.size())));
+    rows_ += "<c r=\"";
+    rows_ += column_letters_[column];
+    rows_ += row_text_;
+    rows_ += '"';
+  }
+  next_column_ = column + 1;
   if (style > 0 && static_cast<std::size_t>(style) <= style_texts_.size()) rows_ += style_texts_[style - 1];
 }
 

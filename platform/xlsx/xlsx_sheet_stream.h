@@ -4,6 +4,8 @@
 // file as soon as it is complete, and on Close the parts are laid into the
 // .xlsx file around it. Strings are kept in their cells (never in a table of
 // shared strings), numbers as numbers, each cell in a style made beforehand.
+// A cell carries its reference only where it does not follow the cell
+// before it in its row.
 //
 // A writer dropped without Close, or whose Close fails, leaves no file at
 // `path`. Failures throw EXlsxError with a Japanese message.
@@ -79,6 +81,8 @@ class TXlsxSheetStream {
   std::int64_t row_ = -1;
   std::string row_text_;
   bool row_open_ = false;
+  // The column a cell without its reference would be read into.
+  std::uint32_t next_column_ = 0;
   bool any_cell_ = false;
   std::uint32_t first_row_ = 0, last_row_ = 0, first_column_ = 0, last_column_ = 0;
   bool closed_ = false;

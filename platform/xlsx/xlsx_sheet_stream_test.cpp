@@ -55,25 +55,28 @@ TEST_F(XlsxSheetStreamTest, CellsReadBackFromTheZip) {
   };
   const Case cases[] = {
       {[&](std::uint32_t c) { sheet.String(c, "A&B <c> \"q\" 'x'", text); },
-       "<c r=\"A1\" s=\"1\" t=\"inlineStr\"><is><t>A&amp;B &lt;c&gt; \"q\" 'x'</t></is></c>"},
+       "<c s=\"1\" t=\"inlineStr\"><is><t>A&amp;B &lt;c&gt; \"q\" 'x'</t></is></c>"},
       {[&](std::uint32_t c) { sheet.String(c, "学校法人　会計", text); },
-       "<c r=\"B1\" s=\"1\" t=\"inlineStr\"><is><t>学校法人　会計</t></is></c>"},
+       "<c s=\"1\" t=\"inlineStr\"><is><t>学校法人　会計</t></is></c>"},
       {[&](std::uint32_t c) { sheet.String(c, " 前後 ", 0); },
-       "<c r=\"C1\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> 前後 </t></is></c>"},
+       "<c t=\"inlineStr\"><is><t xml:space=\"preserve\"> 前後 </t></is></c>"},
       {[&](std::uint32_t c) { sheet.String(c, std::string("a\x01" "b"), text); },
-       "<c r=\"D1\" s=\"1\" t=\"inlineStr\"><is><t>a_x0001_b</t></is></c>"},
-      {[&](std::uint32_t c) { sheet.Number(c, -1234, amount); }, "<c r=\"E1\" s=\"2\"><v>-1234</v></c>"},
-      {[&](std::uint32_t c) { sheet.Number(c, 0, amount); }, "<c r=\"F1\" s=\"2\"><v>0</v></c>"},
+       "<c s=\"1\" t=\"inlineStr\"><is><t>a_x0001_b</t></is></c>"},
+      {[&](std::uint32_t c) { sheet.Number(c, -1234, amount); }, "<c s=\"2\"><v>-1234</v></c>"},
+      {[&](std::uint32_t c) { sheet.Number(c, 0, amount); }, "<c s=\"2\"><v>0</v></c>"},
       {[&](std::uint32_t c) { sheet.Number(c, 999999999999999, amount); },
-       "<c r=\"G1\" s=\"2\"><v>999999999999999</v></c>"},
+       "<c s=\"2\"><v>999999999999999</v></c>"},
       {[&](std::uint32_t c) { sheet.Number(c, -999999999999999, amount); },
-       "<c r=\"H1\" s=\"2\"><v>-999999999999999</v></c>"},
-      {[&](std::uint32_t c) { sheet.Number(c, -12.5, amount); }, "<c r=\"I1\" s=\"2\"><v>-12.5</v></c>"},
-      {[&](std::uint32_t c) { sheet.Blank(c, text); }, "<c r=\"J1\" s=\"1\"/>"},
+       "<c s=\"2\"><v>-999999999999999</v></c>"},
+      {[&](std::uint32_t c) { sheet.Number(c, -12.5, amount); }, "<c s=\"2\"><v>-12.5</v></c>"},
+      {[&](std::uint32_t c) { sheet.Blank(c, text); }, "<c s=\"1\"/>"},
   };
   sheet.NextRow();
   for (std::uint32_t c = 0; c < std::size(cases); ++c) cases[c].write(c);
   sheet.Blank(10, 0);  // no style: no cell
+  // After a gap, a cell names its place; the one after it follows it.
+  sheet.Blank(11, text);
+  sheet.Number(12, 5, 0);
   sheet.NextRow();
   sheet.Number(27, 1, 0);
   sheet.SetColumnWidth(0, 5.4545);
@@ -89,8 +92,11 @@ TEST_F(XlsxSheetStreamTest, CellsReadBackFromTheZip) {
                                                      "xl/workbook.xml", "xl/theme/theme1.xml", "xl/styles.xml",
                                                      "docProps/core.xml", "docProps/app.xml"));
   const std::string& xml = members.at("xl/worksheets/sheet1.xml");
-  for (const Case& c : cases) EXPECT_THAT(xml, HasSubstr(c.xml));
-  EXPECT_THAT(xml, Not(HasSubstr("K1")));
+  // The cells of a row side by side from column A carry no reference.
+  std::string first_row = "<row r=\"1\">";
+  for (const Case& c : cases) first_row += c.xml;
+  first_row += "<c r=\"L1\" s=\"1\"/><c><v>5</v></c></row>";
+  EXPECT_THAT(xml, HasSubstr(first_row));
   for (const char* part : {"<dimension ref=\"A1:AB2\"/>", "<row r=\"2\"><c r=\"AB2\"><v>1</v></c></row>",
                            "<col min=\"1\" max=\"1\" width=\"6.140625\" customWidth=\"1\"/>",
                            "<pageSetup orientation=\"landscape\"/>", "<oddHeader>&amp;C&amp;A</oddHeader>"})
@@ -120,8 +126,8 @@ TEST_F(XlsxSheetStreamTest, ManyRowsReadBackWhole) {
   const auto members = ReadWorkbook(path);
   const std::string& xml = members.at("xl/worksheets/sheet1.xml");
   EXPECT_THAT(xml, HasSubstr("<dimension ref=\"A1:B30000\"/>"));
-  const std::regex row("<row r=\"([0-9]+)\"><c r=\"A\\1\" s=\"1\" t=\"inlineStr\"><is><t>科目([0-9]+)</t></is></c>"
-                       "<c r=\"B\\1\" s=\"1\"><v>(-?[0-9]+)</v></c></row>");
+  const std::regex row("<row r=\"([0-9]+)\"><c s=\"1\" t=\"inlineStr\"><is><t>科目([0-9]+)</t></is></c>"
+                       "<c s=\"1\"><v>(-?[0-9]+)</v></c></row>");
   int count = 0;
   for (auto i = std::sregex_iterator(xml.begin(), xml.end(), row); i != std::sregex_iterator(); ++i, ++count) {
     ASSERT_EQ(std::stoi((*i)[1]), count + 1);

@@ -73,7 +73,8 @@ std::map<std::string, TLedgerSheetCell> LedgerSheetCells(const std::string& xlsx
     style_formats.push_back(format_codes[(*i)[1]]);
 
   std::map<std::string, TLedgerSheetCell> cells;
-  const std::string sheet = testing::XlsxMember(xlsx, "xl/worksheets/sheet1.xml");
+  const std::string sheet =
+      testing::SheetXmlWithCellReferences(testing::XlsxMember(xlsx, "xl/worksheets/sheet1.xml"));
   const std::regex cell("<c r=\"([A-Z]+[0-9]+)\"(?: s=\"([0-9]+)\")?(?: t=\"([a-zA-Z]+)\")?(?:/>|>(.*?)</c>)");
   const std::regex value("<v>([^<]*)</v>");
   const std::regex inline_text("<is><t[^>]*>([^<]*)</t></is>");
