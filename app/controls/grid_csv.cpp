@@ -17,18 +17,29 @@ Cp932String TrimCsvCell(const Cp932String& text) {
   return Cp932String(bytes.substr(begin, end - begin));
 }
 
+Cp932String TrimCsvCell(Cp932String&& text) {
+  const std::string& bytes = text.bytes();
+  const bool trimmed = !bytes.empty() && (static_cast<unsigned char>(bytes.front()) <= ' ' ||
+                                          static_cast<unsigned char>(bytes.back()) <= ' ');
+  return trimmed ? TrimCsvCell(static_cast<const Cp932String&>(text)) : std::move(text);
+}
+
 std::string QuoteCsvField(const Cp932String& field) { return CsvQuoted(field.bytes()); }
 
 std::string CsvLineText(const TExportLine& line) {
   std::string text;
+  AppendCsvLineText(text, line);
+  return text;
+}
+
+void AppendCsvLineText(std::string& out, const TExportLine& line) {
   bool separator = line.LeadingSeparator;
   for (const Cp932String& field : line.Fields) {
-    if (separator) text += ',';
-    text += QuoteCsvField(field);
+    if (separator) out += ',';
+    AppendCsvQuoted(out, field.bytes());
     separator = true;
   }
-  if (line.Fields.empty() && line.LeadingSeparator) text += ',';
-  return text;
+  if (line.Fields.empty() && line.LeadingSeparator) out += ',';
 }
 
 int WriteCsvLines(const std::string& path, const std::vector<TExportLine>& lines) {

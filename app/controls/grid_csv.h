@@ -28,12 +28,16 @@ struct TExportLine {
 // Drops blanks and control characters (bytes up to " ") at both ends. Such
 // bytes are never the trail byte of a double-byte character.
 Cp932String TrimCsvCell(const Cp932String& text);
+// The same, keeping the text's own bytes where nothing is dropped.
+Cp932String TrimCsvCell(Cp932String&& text);
 
 // The field in double quotes, every inner double quote doubled.
 std::string QuoteCsvField(const Cp932String& field);
 
 // The line's bytes without its line end.
 std::string CsvLineText(const TExportLine& line);
+// The same, appended to `out`.
+void AppendCsvLineText(std::string& out, const TExportLine& line);
 
 // Writes the lines, each ended by CR LF, to `path`: into a new file beside
 // it that then replaces it, so that a failed write leaves whatever was

@@ -126,7 +126,7 @@ TExportLine TLibXGridModel::RecordLine(const std::vector<platform::TField*>& fie
       continue;
     }
     if (line.Fields.empty()) line.LeadingSeparator = c != 0;
-    line.Fields.push_back(TrimCsvCell(text));
+    line.Fields.push_back(TrimCsvCell(std::move(text)));
     line.FromText.push_back(field->DataType() == platform::ftString || field->DataType() == platform::ftFixedChar ||
                             field->DataType() == platform::ftWideString);
   }
@@ -324,7 +324,8 @@ bool TLibXGridModel::StreamExport(const TExportProducer& produce, std::size_t wi
     SheetStep([&] { sheet.emplace(path, style, width, TSheetKeeping::Streamed); });
     std::string csv_line;
     count = FeedLines(produce, [&](TExportLine&& line) {
-      csv_line = CsvLineText(line);
+      csv_line.clear();
+      AppendCsvLineText(csv_line, line);
       csv_line += "\r\n";
       csv.Append(csv_line);
       SheetStep([&] { sheet->Add(line); });

@@ -109,13 +109,21 @@ class CsvReader {
 std::vector<TCsvRecord> ReadCsvRecords(std::string_view text) { return CsvReader(text).Records(); }
 
 std::string CsvQuoted(std::string_view value) {
-  std::string out = "\"";
-  for (char c : value) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
+  std::string out;
+  AppendCsvQuoted(out, value);
   return out;
+}
+
+void AppendCsvQuoted(std::string& out, std::string_view value) {
+  out += '"';
+  // A quote is never the trail byte of a double-byte character.
+  for (std::size_t quote = value.find('"'); quote != std::string_view::npos; quote = value.find('"')) {
+    out.append(value.data(), quote + 1);
+    out += '"';
+    value.remove_prefix(quote + 1);
+  }
+  out += value;
+  out += '"';
 }
 
 }  // namespace app

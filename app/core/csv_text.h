@@ -36,5 +36,7 @@ std::vector<TCsvRecord> ReadCsvRecords(std::string_view text);
 
 // `value` in double quotes, each double quote inside it doubled.
 std::string CsvQuoted(std::string_view value);
+// The same, appended to `out`.
+void AppendCsvQuoted(std::string& out, std::string_view value);
 
 }  // namespace app
