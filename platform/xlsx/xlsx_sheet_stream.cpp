@@ -15,6 +15,8 @@
 
 namespace platform {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // Rows are deflated in runs of about this many bytes of XML.
@@ -83,7 +85,7 @@ void TXlsxSheetStream::NextRow() {
 }
 
 void TXlsxSheetStream::EndRow() {
-  if (row_open_) rows_ += "</row>";
+  if (row_open_) rows_ += "</row>"sv;
   row_open_ = false;
   if (rows_.size() >= kRowsRun) FlushRows();
 }
@@ -99,9 +101,9 @@ void TXlsxSheetStream::Cell(std::uint32_t column, int style) {
     throw EXlsxError("Excelファイル「" + path_ + "」に書ける列数（16,384 列）を超えました。");
   const auto row = static_cast<std::uint32_t>(row_);
   if (!row_open_) {
-    rows_ += "<row r=\"";
+    rows_ += "<row r=\""sv;
     rows_ += row_text_;
-    rows_ += "\">";
+    rows_ += "\">"sv;
     row_open_ = true;
   }
   if (!any_cell_) {
@@ -117,11 +119,11 @@ void TXlsxSheetStream::Cell(std::uint32_t column, int style) {
   // the references (a row number in every cell) cost no longer half the
   // sheet's deflated bytes and half the time to deflate it.
   if (column == next_column_) {
-    rows_ += "<c";
+    rows_ += "<c"sv;
   } else {
     while (column_letters_.size() <= column)
       column_letters_.push_back(SheetColumnLetters(static_cast<std::uint32_t>(column_letters_.size())));
-    rows_ += "<c r=\"";
+    rows_ += "<c r=\""sv;
     rows_ += column_letters_[column];
     rows_ += row_text_;
     rows_ += '"';
@@ -132,22 +134,22 @@ void TXlsxSheetStream::Cell(std::uint32_t column, int style) {
 
 void TXlsxSheetStream::String(std::uint32_t column, std::string_view utf8, int style) {
   Cell(column, style);
-  rows_ += XmlTextNeedsPreserve(utf8) ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">" : " t=\"inlineStr\"><is><t>";
+  rows_ += XmlTextNeedsPreserve(utf8) ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"sv : " t=\"inlineStr\"><is><t>"sv;
   AppendXmlText(rows_, utf8);
-  rows_ += "</t></is></c>";
+  rows_ += "</t></is></c>"sv;
 }
 
 void TXlsxSheetStream::Number(std::uint32_t column, double value, int style) {
   Cell(column, style);
-  rows_ += "><v>";
+  rows_ += "><v>"sv;
   AppendSheetNumber(rows_, value);
-  rows_ += "</v></c>";
+  rows_ += "</v></c>"sv;
 }
 
 void TXlsxSheetStream::Blank(std::uint32_t column, int style) {
   if (style == 0) return;
   Cell(column, style);
-  rows_ += "/>";
+  rows_ += "/>"sv;
 }
 
 void TXlsxSheetStream::SetColumnWidth(std::uint32_t column, double characters) {

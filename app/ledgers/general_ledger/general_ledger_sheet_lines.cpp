@@ -110,7 +110,7 @@ TExportLine TLedgerSheetLines::Line(const TLedgerRow& row) const {
       case TCell::kText: text = SheetFieldText(row.*column.text, column.size); break;
     }
     if (line.Fields.empty()) line.LeadingSeparator = c != 0;
-    line.Fields.push_back(TrimCsvCell(text));
+    line.Fields.push_back(TrimCsvCell(std::move(text)));
     line.FromText.push_back(column.cell == TCell::kText);
   }
   return line;
