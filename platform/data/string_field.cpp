@@ -1,5 +1,7 @@
 #include "platform/data/string_field.h"
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "platform/data/data_messages.h"
@@ -10,9 +12,19 @@
 namespace platform {
 
 Cp932String TStringField::GetAsString() const {
-  std::vector<char> buffer(DataSize() + 1, '\0');
-  if (!GetData(buffer.data())) return Cp932String();
-  return Cp932String(std::string(buffer.data()));
+  // Most fields are short: their bytes are read on the stack, not into a
+  // buffer of their own (a large export reads millions of them).
+  const std::size_t size = DataSize() + 1;
+  std::array<char, 256> small;
+  std::vector<char> large;
+  char* buffer = small.data();
+  if (size > small.size()) {
+    large.resize(size);
+    buffer = large.data();
+  }
+  std::fill_n(buffer, size, '\0');
+  if (!GetData(buffer)) return Cp932String();
+  return Cp932String(std::string(buffer));
 }
 
 void TStringField::DoSetAsString(const Cp932String& value) {
