@@ -225,7 +225,22 @@ bool LedgerBuilder::Keeps(const TLedger& ledger, const std::string& code, const 
   return KeepLedger(summary);
 }
 
+namespace {
+
+std::string SubAccountKey(std::string_view code, std::string_view sub) {
+  std::string key;
+  key.reserve(code.size() + 1 + sub.size());
+  key += code;
+  key += '\t';
+  key += sub;
+  return key;
+}
+
+}  // namespace
+
 void LedgerBuilder::ReadCharts() {
+  account_index_.clear();
+  sub_account_index_.clear();
   accounts_.clear();
   sub_accounts_.clear();
   kura::TKuraTable chart;
@@ -260,6 +275,8 @@ void LedgerBuilder::ReadCharts() {
         std::move(sub);
   }
   subs.Close();
+  for (const auto& [code, account] : accounts_) account_index_.emplace(code, &account);
+  for (const auto& [key, sub] : sub_accounts_) sub_account_index_.emplace(SubAccountKey(key.first, key.second), &sub);
 }
 
 TLedgerLineStore LedgerBuilder::ReadLines(const Cp932String& account, const Cp932String& sub) {
@@ -325,13 +342,13 @@ TLedgerLineStore LedgerBuilder::ReadLines(const Cp932String& account, const Cp93
 TLedgerLine LedgerBuilder::NamedLine(const TLedgerLineStore& lines, std::size_t index) const {
   TLedgerLine line = lines.Line(index);
   auto account_of = [this](const Cp932String& code) -> const TAccount* {
-    const auto found = accounts_.find(code.bytes());
-    return found == accounts_.end() ? nullptr : &found->second;
+    const auto found = account_index_.find(code.bytes());
+    return found == account_index_.end() ? nullptr : found->second;
   };
   auto sub_name_of = [this](const Cp932String& code, const Cp932String& sub_code) {
     if (sub_code.empty()) return Cp932String();
-    const auto found = sub_accounts_.find({code.bytes(), sub_code.bytes()});
-    return found == sub_accounts_.end() ? Cp932String() : found->second.name;
+    const auto found = sub_account_index_.find(SubAccountKey(code.bytes(), sub_code.bytes()));
+    return found == sub_account_index_.end() ? Cp932String() : found->second->name;
   };
   if (const TAccount* debit = account_of(line.Lcode)) {
     line.Lkamokumei = debit->name;
@@ -488,10 +505,11 @@ void LedgerBuilder::BuildAccountLedger(TLedgerState& state, TLedgerTotalsText& t
   // bucketed by the accounts it names.
   const TLedgerLineStore lines =
       ReadLines(build_mode == 0 ? state.LedgerAccountCode : Cp932String(), Cp932String());
-  std::map<std::string, std::vector<std::uint32_t>, std::less<>> buckets;
+  // (The codes are views into the store, which outlives the buckets.)
+  std::unordered_map<std::string_view, std::vector<std::uint32_t>> buckets;
   for (std::uint32_t i = 0; i < lines.size(); ++i) {
-    buckets[std::string(lines.DebitCode(i))].push_back(i);
-    if (lines.CreditCode(i) != lines.DebitCode(i)) buckets[std::string(lines.CreditCode(i))].push_back(i);
+    buckets[lines.DebitCode(i)].push_back(i);
+    if (lines.CreditCode(i) != lines.DebitCode(i)) buckets[lines.CreditCode(i)].push_back(i);
   }
 
   std::optional<TRowWriter> writer;

@@ -13,6 +13,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/data/date_time.h"
@@ -209,6 +211,11 @@ class LedgerBuilder {
   TProgram& program_;
   std::map<std::string, TAccount> accounts_;                                 // by code
   std::map<std::pair<std::string, std::string>, TSubAccount> sub_accounts_;  // by code, sub
+  // The same accounts and sub-accounts found by hashing: a build of every
+  // account names each of its lines twice. Sub-accounts by code, a tab and
+  // the sub-account's code.
+  std::unordered_map<std::string_view, const TAccount*> account_index_;
+  std::unordered_map<std::string, const TSubAccount*> sub_account_index_;
   int lines_read_ = 0;
 };
 
