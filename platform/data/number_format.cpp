@@ -130,7 +130,8 @@ void AppendDigits(std::string& out, double magnitude, const SectionLayout& layou
   if (scaled < 0x1p53) {
     // Every whole number below 2^53 is held exactly: its digits are those
     // "%.0f" gives, without the cost of printing a double.
-    all = std::string_view(buffer, std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(scaled)).ptr);
+    const char* end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(scaled)).ptr;
+    all = std::string_view(buffer, static_cast<std::size_t>(end - buffer));
   } else {
     std::snprintf(buffer, sizeof buffer, "%.0f", scaled);
     all = buffer;

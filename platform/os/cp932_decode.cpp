@@ -19,7 +19,8 @@ constexpr std::uint32_t kLeadByte = 0xFF000000;
 std::uint32_t Entry(const char* utf8, std::size_t size) {
   if (size == 0 || size > 3) return kNone;
   std::uint32_t entry = static_cast<std::uint32_t>(size) << 24;
-  for (std::size_t i = 0; i < size; ++i) entry |= static_cast<std::uint32_t>(static_cast<unsigned char>(utf8[i])) << (8 * i);
+  for (std::size_t i = 0; i < size; ++i)
+    entry |= static_cast<std::uint32_t>(static_cast<unsigned char>(utf8[i])) << (8 * i);
   return entry;
 }
 

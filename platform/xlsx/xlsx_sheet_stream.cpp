@@ -115,9 +115,9 @@ void TXlsxSheetStream::Cell(std::uint32_t column, int style) {
   first_column_ = std::min(first_column_, column);
   last_column_ = std::max(last_column_, column);
   // A cell right after the one before it in its row (the first: in column
-  // A) is placed there by every reader without its reference. Left out,
-  // the references (a row number in every cell) cost no longer half the
-  // sheet's deflated bytes and half the time to deflate it.
+  // A) needs no reference: readers place it there. Written in every cell,
+  // the references (a row number each) were half the sheet's deflated
+  // bytes and half the time spent deflating it.
   if (column == next_column_) {
     rows_ += "<c"sv;
   } else {
