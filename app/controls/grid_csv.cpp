@@ -45,7 +45,10 @@ void AppendCsvLineText(std::string& out, const TExportLine& line) {
 int WriteCsvLines(const std::string& path, const std::vector<TExportLine>& lines) {
   if (path.empty()) return ENOENT;
   std::string bytes;
-  for (const TExportLine& line : lines) bytes += CsvLineText(line) + "\r\n";
+  for (const TExportLine& line : lines) {
+    AppendCsvLineText(bytes, line);
+    bytes += "\r\n";
+  }
   return ReplaceFileContents(path, bytes);
 }
 
