@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -40,7 +39,7 @@ class EntryRulesTest : public testing::EntryScreenFolderTest {
 
   // The screen as the user gets it, the focus on line 1's debit code.
   void Show(TInput3& screen) {
-    screen.setGeometry(QApplication::primaryScreen()->availableGeometry());
+    screen.setGeometry(0, 0, 1024, 768);
     screen.show();
     screen.activateWindow();
     platform::testing::WaitUntilShown(screen);

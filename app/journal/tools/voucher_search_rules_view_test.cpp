@@ -4,11 +4,11 @@
 // sub-account it needs, or a sub-account on an account that keeps none is
 // refused with its voucher, line, field and cause, and nothing of the
 // write-back reaches the journal; a correction that keeps the rules is
-// written. Typed into the real grid.
+// written. Typed into the real grid. With KURA_SCREENSHOT_DIR set the tab
+// holding a refused correction is left as voucher_search_rules_refused.png.
 
 #include <QApplication>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -75,7 +75,7 @@ TEST_F(SearchRulesTest, ACorrectionThatBreaksARuleIsRefusedAndNothingIsWritten) 
     SCOPED_TRACE(c.name);
     platform::testing::ScriptedMessageBoxes boxes;
     TInput3 screen(Program(), state_);
-    screen.setGeometry(QApplication::primaryScreen()->availableGeometry());
+    screen.setGeometry(0, 0, 1024, 768);
     testing::TInputDriver input(screen);
     screen.PageControl1()->setCurrentIndex(static_cast<int>(TEntryTab::Search));
     auto& tab = *static_cast<TVoucherSearchTab*>(screen.findChild<QWidget*>("TabSheet6"));
@@ -101,13 +101,14 @@ TEST_F(SearchRulesTest, ACorrectionThatBreaksARuleIsRefusedAndNothingIsWritten) 
                                             c.cause}));
     EXPECT_EQ(Journal(), stored);
     EXPECT_TRUE(tab.Model().Pending()) << "the correction stays to be mended";
+    if (c.row == 1) platform::testing::SaveScreenshot(screen, "voucher_search_rules_refused.png");
     screen.done(QDialog::Accepted);
   }
 }
 
 TEST_F(SearchRulesTest, ACorrectionThatKeepsTheRulesIsWritten) {
   TInput3 screen(Program(), state_);
-  screen.setGeometry(QApplication::primaryScreen()->availableGeometry());
+  screen.setGeometry(0, 0, 1024, 768);
   testing::TInputDriver input(screen);
   screen.PageControl1()->setCurrentIndex(static_cast<int>(TEntryTab::Search));
   auto& tab = *static_cast<TVoucherSearchTab*>(screen.findChild<QWidget*>("TabSheet6"));
