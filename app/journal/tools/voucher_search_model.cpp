@@ -513,6 +513,7 @@ void VoucherSearchModel::Discard() {
 }
 
 std::string VoucherSearchModel::CorrectionBreaches(const std::vector<std::size_t>& rows) const {
+  if (rows.empty()) return {};
   std::set<int> numbers;
   for (std::size_t i : rows) numbers.insert(rows_[i].line.SNo);
   std::vector<VoucherLine> before;
