@@ -263,7 +263,8 @@ TEST_F(MenuScreenBoxesTest, ClosingAMessageOrTheToolsWindowOfTheVoucherScreenLea
     const char* text;  // the message's text; nullptr for the tools window
     std::vector<TClose> closes;
   } messages[] = {
-      {TShown::IncompleteVoucher, "伝票が不備ですから登録できません。",
+      {TShown::IncompleteVoucher,
+       "伝票が不備ですから登録できません。\nこの伝票は借方合計 1,000 と貸方合計 999 が一致しません。",
        {TClose::Enter, TClose::Click, TClose::Escape, TClose::CloseBox}},
       {TShown::BeforeFiscalStart, "会計期首よりも古い年月日になっていますので、訂正してください。",
        {TClose::Enter, TClose::Click, TClose::Escape, TClose::CloseBox}},

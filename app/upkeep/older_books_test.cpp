@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -180,6 +181,36 @@ TEST_F(OlderBooksTest, V9BooksBecomeTheChartAndDepartmentOne) {
   EXPECT_EQ(Rows("WWW", "DMemH", {"GID", "ID", "Name"}), (std::vector<std::string>{"|3|月謝"}));
   EXPECT_EQ(Rows("WWW", "DMem", {"SNo", "Lkingaku", "Rkingaku", "LflgS", "RflgS", "Lkamoku", "tekiyou1"}),
             (std::vector<std::string>{"3|0|800||2|現金|月謝"}));
+}
+
+TEST_F(OlderBooksTest, LinesThatBreakTheBooksRulesAreKeptAndEachIsListedAfterTheConversion) {
+  const std::string v9 = Folder() + "v9/";
+  WriteDeptBooks(v9, 25);
+  // Voucher 25 has a debit code without its amount; 22 more vouchers of
+  // one line each take 40100 without any counter side.
+  std::vector<TOlderCells> vouchers{{{"SNo", 25}, {"Sub_No", 2}, {"hizuke", "2024-04-10"}, {"Lcode", "10110"},
+                                     {"Rcode", "40100"}, {"Lkingaku", 0}, {"Rkingaku", 5000}, {"FlgT", 0}}};
+  for (int n = 30; n < 52; ++n)
+    vouchers.push_back({{"SNo", n}, {"Sub_No", 1}, {"hizuke", "2024-05-01"}, {"Rcode", "40100"}, {"Rkingaku", 100},
+                        {"FlgT", 0}});
+  WriteOlder(v9, VoucherLayout(), vouchers);
+  RunV9(v9);
+  EXPECT_EQ(Rows("AAA", "denpyou1", {"SNo"}).size(), 23u) << "the older books are kept whole";
+
+  const platform::MessageRequest& closing = boxes_.boxes().back();
+  const std::string text = closing.Text.ToUtf8();
+  EXPECT_NE(text.find("V9版ソフトのデータはX9版ソフトのデータに変換されました。"), std::string::npos);
+  EXPECT_NE(text.find("変換した伝票のうち、伝票の決まりに合わない行があります（24件）。伝票入力画面で訂正してください。\n"
+                      "伝票番号 10025 の 2 行目の借方金額「」：科目コードがあるのに金額がありません。\n"
+                      "伝票番号 10025：この伝票は借方合計 0 と貸方合計 5,000 が一致しません。\n"
+                      "伝票番号 10030：この伝票は借方合計 0 と貸方合計 100 が一致しません。"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("ほかに 4 件の誤りがあります。"), std::string::npos) << "the box lists the first 20";
+  // Behind 詳細, every one of them.
+  const std::string details = closing.Details.ToUtf8();
+  EXPECT_EQ(std::count(details.begin(), details.end(), '\n') + 1, 24);
+  EXPECT_NE(details.find("伝票番号 10051：この伝票は借方合計 0 と貸方合計 100 が一致しません。"), std::string::npos);
 }
 
 TEST_F(OlderBooksTest, ARefusedRunLeavesEveryTargetAsItWas) {

@@ -1,6 +1,7 @@
 #include "app/upkeep/older_conversion.h"
 
 #include "app/tables/table_access.h"
+#include "app/upkeep/older_journal_check.h"
 #include "app/totals/work_tables.h"
 #include "engine/components/kura_table.h"
 #include "platform/ui/busy_cursor.h"
@@ -41,9 +42,11 @@ bool RunOlderConversion(const TOlderBooks& books, const std::string& question, c
                            platform::mbYes | platform::mbNo | platform::mbCancel) != platform::mrYes)
     return false;
   TOlderBooksResult result;
+  TOlderJournalBreaches breaches;
   {
     platform::ScopedBusyCursor busy;
     result = WriteOlderBooks(books);
+    breaches = ConvertedJournalBreaches();
   }
   std::string done = generation +
                      "版ソフトのデータはX9版ソフトのデータに変換されました。\n\n"
@@ -53,7 +56,16 @@ bool RunOlderConversion(const TOlderBooks& books, const std::string& question, c
     done += "\n\n変換できなかった伝票テンプレート（" + std::to_string(result.FailedTemplates.size()) + "件）：";
     for (const std::string& name : result.FailedTemplates) done += "\n" + name;
   }
-  platform::ShowMessage(OlderMessage(done));
+  platform::MessageRequest request;
+  if (breaches.Count > 0) {
+    // Kept as the older books had them, but told: the whole list lies
+    // behind the box's details.
+    done += "\n\n変換した伝票のうち、伝票の決まりに合わない行があります（" + std::to_string(breaches.Count) +
+            "件）。伝票入力画面で訂正してください。\n" + breaches.Listed;
+    request.Details = OlderMessage(breaches.All);
+  }
+  request.Text = OlderMessage(done);
+  platform::ShowMessageBox(request);
   return true;
 }
 

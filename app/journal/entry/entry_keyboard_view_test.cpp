@@ -177,7 +177,8 @@ TEST_F(EntryKeyboardTest, AThreeLineVoucherTypedWithTheKeyboardIsWrittenAndReadB
   screen.Panel(0).Right[4]->selectAll();
   Type("9");
   Key(Qt::Key_F7);
-  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"伝票が不備ですから登録できません。"});
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"伝票が不備ですから登録できません。\n"
+                                                     "この伝票は借方合計 22,000 と貸方合計 10,009 が一致しません。"});
   EXPECT_EQ(Value("AAA", "Select Rkingaku From denpyou1 Where SNo=30004 And Sub_No=1"), "12000");
   screen.done(QDialog::Accepted);
 }

@@ -70,7 +70,7 @@ std::string EntryManualDocument(const Cp932String& product_code) {
 EntryScreenModel::EntryScreenModel(TProgram& program, TEntryScreenState& state)
     : program_(program), state_(state) {
   for (kura::TKuraQuery* query : {&voucher_list_query_, &reader_, &delete_query_, &last_query_, &taken_query_,
-                                   &chart_query_}) {
+                                   &tax_class_query_}) {
     query->SetSessionName("BBB");
     query->SetDatabaseName("AAA");
   }
@@ -85,7 +85,7 @@ EntryScreenModel::EntryScreenModel(TProgram& program, TEntryScreenState& state)
   PointTable(insert_table_, "AAA", "denpyou1");
   delete_query_.SetSQL(entry_sql::kDeleteVoucher);
   taken_query_.SetSQL(entry_sql::kVoucherTaken);
-  chart_query_.SetSQL(entry_sql::kChartAccounts);
+  tax_class_query_.SetSQL(entry_sql::kTaxClasses);
 }
 
 EntryScreenModel::~EntryScreenModel() {
@@ -619,7 +619,7 @@ void EntryScreenModel::FormClose() {
   delete_query_.Close();
   last_query_.Close();
   taken_query_.Close();
-  chart_query_.Close();
+  tax_class_query_.Close();
   program_.DM().WkamokuTB->Close();
 }
 

@@ -11,6 +11,7 @@
 #include "app/core/text_helpers.h"
 #include "app/journal/entry/entry_screen_model.h"
 #include "app/journal/entry/entry_sql.h"
+#include "app/journal/entry/journal_rules.h"
 #include "app/journal/entry/voucher_save_check.h"
 #include "app/program/program.h"
 #include "platform/data/field.h"
@@ -65,19 +66,19 @@ bool SaveNumberTaken(kura::TKuraQuery& taken_query, int number) {
 
 using namespace entry_save_parts;
 
-std::map<std::string, TVoucherAccount> EntryScreenModel::ChartAccounts() {
-  std::map<std::string, TVoucherAccount> accounts;
-  chart_query_.Close();
-  chart_query_.Open();
-  for (chart_query_.First(); !chart_query_.Eof(); chart_query_.Next()) {
-    platform::TField& flg_d = *chart_query_.FieldByName("FlgD");
-    platform::TField& a00 = *chart_query_.FieldByName("A00");
-    accounts[TrimSpaces(chart_query_.FieldByName("code")->AsString()).bytes()] =
-        TVoucherAccount{!flg_d.IsNull() && TrimSpaces(flg_d.AsString()).bytes() == "1",
-                        !a00.IsNull() && a00.AsInteger() == 100, nullptr};
+std::set<int> EntryScreenModel::TaxClasses() {
+  std::set<int> classes;
+  tax_class_query_.Close();
+  tax_class_query_.Open();
+  for (tax_class_query_.First(); !tax_class_query_.Eof(); tax_class_query_.Next()) {
+    platform::TField& id = *tax_class_query_.FieldByName("zeiID");
+    if (!id.IsNull()) classes.insert(id.AsInteger());
   }
-  chart_query_.Close();
-  return accounts;
+  tax_class_query_.Close();
+  const TTaxClassNames& names = program_.Tax().TaxClassNames;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (!TrimSpaces(names[i]).empty()) classes.insert(static_cast<int>(i));
+  return classes;
 }
 
 void EntryScreenModel::RefreshVoucherListAfterWrite(bool lines_left) {
@@ -127,16 +128,12 @@ bool EntryScreenModel::ConfirmUnsaved() {
 
 bool EntryScreenModel::SaveVoucher() {
   const TSaveCheckInput input{year_text_, month_text_, day_text_, program_.Settings().FiscalStart,
-                              state_.VoucherDept};
+                              state_.VoucherDept, TaxClasses()};
   platform::TDateTime date = 0;
-  const std::optional<TSaveStop> stop = CheckVoucherForSave(
-      input, state_.VoucherBuffer,
-      [accounts = ChartAccounts()](const Cp932String& code) -> std::optional<TVoucherAccount> {
-        auto found = accounts.find(code.bytes());
-        if (found == accounts.end()) return std::nullopt;
-        return found->second;
-      },
-      date);
+  // The data folder's chart with each account's sub-accounts, as the imports
+  // check their lines.
+  const std::optional<TSaveStop> stop =
+      CheckVoucherForSave(input, state_.VoucherBuffer, TJournalRules::Of("AAA").Accounts(), date);
   for (int i = 0; i < kVoucherLineCount; ++i) {
     TDenpyou3& line = state_.VoucherBuffer[i];
     line.SNo = CurrentVoucherNo();

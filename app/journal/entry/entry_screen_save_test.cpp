@@ -46,6 +46,7 @@ struct TTyped {
   const char* debit_sub = "";
   const char* credit_sub = "";
   const char* text = "";
+  const char* debit_class = "";
 };
 
 class EntrySaveTest : public testing::MastersFolderTest {
@@ -83,6 +84,7 @@ class EntrySaveTest : public testing::MastersFolderTest {
     line.LHcode = Cp932String(typed.debit_sub);
     line.RHcode = Cp932String(typed.credit_sub);
     line.tekiyou1 = Cp932String::FromUtf8(typed.text);
+    line.LflgS = Cp932String::FromUtf8(typed.debit_class);
   }
 
   static TRows Journal() {
@@ -121,9 +123,23 @@ TEST_F(EntrySaveTest, TheFirstRuleBrokenStopsWithItsMessageAndWritesNothing) {
        {{"10120", "1000", "40100", "1000"}, {"50100", "5", "10120", "5"}},
        "【10120】に補助科目がありませんので登録できません。"},
       {"code without amount", 3, "2024", "5", "1", {{"50100", "", "10110", "1000"}, {"50100", "1000"}},
-       "伝票が不備ですから登録できません。"},
+       "伝票が不備ですから登録できません。\n番号【1】の借方金額：科目コードがあるのに金額がありません。"},
       {"amount without code", 3, "2024", "5", "1", {{"", "1000", "10110", "1000"}},
-       "伝票が不備ですから登録できません。"},
+       "伝票が不備ですから登録できません。\n番号【1】の借方科目：金額があるのに科目コードがありません。"},
+      {"code and no amount on either side", 3, "2024", "5", "1",
+       {{"50100", "500", "10110", "500"}, {"", "", "10110", ""}},
+       "伝票が不備ですから登録できません。\n番号【2】の借方金額：借方にも貸方にも金額がありません。\n"
+       "番号【2】の貸方金額：科目コードがあるのに金額がありません。"},
+      {"a code the chart lacks", 3, "2024", "5", "1", {{"50100", "1000", "99999", "1000"}},
+       "伝票が不備ですから登録できません。\n番号【1】の貸方科目「99999」：科目にないコードです。"},
+      {"a sub-account the account does not keep", 3, "2024", "5", "1", {{"10120", "1000", "40100", "1000", "999"}},
+       "伝票が不備ですから登録できません。\n番号【1】の借方補助「999」：この科目の補助科目にないコードです。"},
+      {"a tax class that is no number", 3, "2024", "5", "1",
+       {{"50100", "1000", "10110", "1000", "", "", "", "x"}},
+       "番号【1】の借方税区分「x」は税区分にありませんので、伝票登録は出来ません。"},
+      {"a tax class no table holds", 3, "2024", "5", "1",
+       {{"50100", "1000", "10110", "1000", "", "", "", "15"}},
+       "番号【1】の借方税区分「15」は税区分にありませんので、伝票登録は出来ません。"},
       {"department 0, neither account apportionable", 0, "2024", "5", "1",
        {{"50220", "500", "10110", "500"}, {"50100", "1000", "10110", "1000"}},
        "番号【2】の仕訳は、按分科目ではありませんので、伝票登録は出来ません。"},
@@ -140,7 +156,7 @@ TEST_F(EntrySaveTest, TheFirstRuleBrokenStopsWithItsMessageAndWritesNothing) {
        "[エラー] 2024年2月30日という日付はありませんので、訂正してください。"},
       {"debits differ from credits", 3, "2024", "5", "1",
        {{"50100", "1000", "10110", "900"}, {"50210", "100"}, {"", "", "10110", "100"}, {"50210", "1"}},
-       nullptr},
+       "伝票が不備ですから登録できません。\nこの伝票は借方合計 1,101 と貸方合計 1,000 が一致しません。"},
   };
   Open(1);
   const TRows before = Journal();
@@ -154,9 +170,7 @@ TEST_F(EntrySaveTest, TheFirstRuleBrokenStopsWithItsMessageAndWritesNothing) {
     for (int i = 0; i < kVoucherLineCount; ++i) Type(i, {});
     for (std::size_t i = 0; i < c.lines.size(); ++i) Type(static_cast<int>(i), c.lines[i]);
     EXPECT_FALSE(model_.SaveVoucher());
-    // The balance rule's line: debits 1,101, credits 1,000.
-    const std::string message = c.message ? c.message : "伝票が不備ですから登録できません。";
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{message});
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.message});
     EXPECT_EQ(Journal(), before);
     EXPECT_FALSE(model_.WrittenLabelVisible());
   }
@@ -187,7 +201,9 @@ TEST_F(EntrySaveTest, AmountsAreStoredAsTypedOrTheWriteIsRefusedNamingTheLineAnd
       {"500,000,000,000,000", "500,000,000,000,000", nullptr,
        "番号【2】の借方金額「500,000,000,000,000」は大きすぎますので、伝票登録は出来ません。"},
       // An empty side stays empty: a code without its amount is the usual refusal.
-      {"", "500", nullptr, "伝票が不備ですから登録できません。"},
+      {"", "500", nullptr,
+       "伝票が不備ですから登録できません。\n番号【2】の借方金額：科目コードがあるのに金額がありません。\n"
+       "この伝票は借方合計 0 と貸方合計 500 が一致しません。"},
   };
   Open(1);
   for (const Case& c : cases) {
@@ -234,7 +250,8 @@ TEST_F(EntrySaveTest, SubAccountsOfAccountsWithoutThemAreDroppedEvenWhenTheWrite
   EXPECT_FALSE(model_.SaveVoucher());
   EXPECT_TRUE(model_.Line(0).LHcode.empty());
   EXPECT_TRUE(model_.Line(0).RHcode.empty());
-  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"伝票が不備ですから登録できません。"});
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"伝票が不備ですから登録できません。\n"
+                                                     "この伝票は借方合計 1,000 と貸方合計 900 が一致しません。"});
 }
 
 TEST_F(EntrySaveTest, LinesOneTwoAndFiveAreStoredSoAndRenumberedWhenCorrected) {

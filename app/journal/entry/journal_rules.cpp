@@ -251,11 +251,12 @@ std::string NewJournalBreachText(const TJournalRules& rules, const std::vector<V
     });
     if (!old) fresh.push_back(b);
   }
-  return JournalBreachText(fresh, [&](std::size_t index, int column) {
-    const VoucherLine& v = after[index];
-    return "伝票番号 " + std::to_string(v.SNo) + " の " + std::to_string(v.Sub_No) + " 行目の" +
-           kJournalFieldNames[static_cast<std::size_t>(column - 1)] + "「" + JournalFieldText(v, column) + "」";
-  });
+  return JournalBreachText(fresh, [&](std::size_t index, int column) { return JournalBreachPlace(after[index], column); });
+}
+
+std::string JournalBreachPlace(const VoucherLine& line, int column) {
+  return "伝票番号 " + std::to_string(line.SNo) + " の " + std::to_string(line.Sub_No) + " 行目の" +
+         kJournalFieldNames[static_cast<std::size_t>(column - 1)] + "「" + JournalFieldText(line, column) + "」";
 }
 
 }  // namespace app

@@ -43,6 +43,8 @@ class TJournalRules {
   std::vector<TJournalBreach> Check(const std::vector<VoucherLine>& lines) const;
   // Whether `code` is an account of the chart.
   bool KnowsAccount(const Cp932String& code) const;
+  // The chart's accounts with their sub-accounts, for a writer's own checks.
+  const TVoucherAccountLookup& Accounts() const { return accounts_; }
 
  private:
   TVoucherAccountLookup accounts_;
@@ -51,6 +53,10 @@ class TJournalRules {
 
 // The value of column `column` (1 to 17) of `line` as the user would read it.
 std::string JournalFieldText(const VoucherLine& line, int column);
+
+// Where a breach of `line` in field `column` lies, as the user looks it up:
+// "伝票番号 10025 の 2 行目の借方金額「5,000」". UTF-8.
+std::string JournalBreachPlace(const VoucherLine& line, int column);
 
 // One message for `breaches`: each on its own line as `where(index, column)`
 // (the place and the value at fault, "3 行目の 4 列目（借方科目）「99999」")

@@ -202,6 +202,16 @@ TLineFocus LineKeys::CodeEnter(int index, bool credit) {
   }
   // An account not found proposes no class of the account found before it.
   (credit ? line.RflgF : line.LflgF) = found ? found->FlgF : Cp932String();
+  if (!found && !chosen.empty()) {
+    // A typed code the chart lacks is told and stays in the field to be
+    // corrected; the focus stays with it.
+    platform::ShowMessage(Cp932String(KeyText("「").bytes() + chosen.bytes() + KeyText("」は科目にないコードです。").bytes()));
+    (credit ? line.Rkamoku : line.Lkamoku) = Cp932String();
+    picked_code_ = Cp932String();
+    if (!credit) pick.PickCode2 = Cp932String();
+    program_.SetPick(pick);
+    return focus;
+  }
   code = pick_code;
   (credit ? line.Rkamoku : line.Lkamoku) = RemoveSpaces(pick_name);
   picked_code_ = pick_code;
@@ -220,8 +230,9 @@ void LineKeys::L1Exit(int index) {
     for (Cp932String* field : {&line.Lkamoku, &line.LHcode, &line.LHkamoku, &line.Lkingaku, &line.LflgS, &line.LkubunS})
       *field = Cp932String();
   }
+  // Only an account of the chart is learned, not a code typed wrong.
   const Cp932String code = TrimSpaces(line.Lcode);
-  if (code.size() == kCodeLength) LearnDebit(code);
+  if (code.size() == kCodeLength && FindAccount(code)) LearnDebit(code);
 }
 
 void LineKeys::R1Exit(int index) {
@@ -231,7 +242,8 @@ void LineKeys::R1Exit(int index) {
       *field = Cp932String();
   }
   const Cp932String debit = TrimSpaces(line.Lcode), credit = TrimSpaces(line.Rcode);
-  if (debit.size() == kCodeLength && credit.size() == kCodeLength) LearnPair(debit, credit);
+  if (debit.size() == kCodeLength && credit.size() == kCodeLength && FindAccount(debit) && FindAccount(credit))
+    LearnPair(debit, credit);
 }
 
 void LineKeys::LearnDebit(const Cp932String& code) {

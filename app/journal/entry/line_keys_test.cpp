@@ -107,9 +107,13 @@ TEST_F(LineKeysTest, EnterInTheCodesAndAmountsLooksUpProposesAndMovesOn) {
          l.LHcode = Cp932String("001");
        },
        {{F::L1, K::Enter}}, {1, F::L5}, [](const TDenpyou3& l) { EXPECT_TRUE(l.LHcode.empty()); }, {}},
-      {"an unknown code empties the field and the focus stays",
+      {"an unknown code is told and kept to be corrected, and the focus stays",
        [](TDenpyou3& l, LineKeysTest&) { l.Lcode = Cp932String("99999"); }, {{F::L1, K::Enter}}, {1, F::L1},
-       [](const TDenpyou3& l) { EXPECT_TRUE(l.Lcode.empty()); }, {}},
+       [](const TDenpyou3& l) {
+         EXPECT_EQ(l.Lcode.bytes(), "99999");
+         EXPECT_TRUE(l.Lkamoku.empty());
+       },
+       {}, {"「99999」は科目にないコードです。"}},
       {"a total line is not taken", [](TDenpyou3& l, LineKeysTest&) { l.Lcode = Cp932String("50200"); },
        {{F::L1, K::Enter}}, {1, F::L5}, [](const TDenpyou3& l) { EXPECT_TRUE(l.Lcode.empty()); }, {}},
       {"the counter list is the one of the line's own debit account",

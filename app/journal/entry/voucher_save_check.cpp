@@ -10,6 +10,7 @@
 #include "app/core/amount_text.h"
 #include "app/core/text_helpers.h"
 #include "app/core/typed_number.h"
+#include "app/journal/entry/journal_rules.h"
 
 namespace app {
 
@@ -24,6 +25,51 @@ Cp932String CheckCat(std::initializer_list<Cp932String> parts) {
 }
 
 bool CheckHasText(const Cp932String& text) { return !TrimSpaces(text).empty(); }
+
+constexpr char kIncomplete[] = "伝票が不備ですから登録できません。";
+
+// The lines as the rules see them: every line with a code or an amount, by
+// its place on the grid. A line with only a description is not stored and
+// breaks nothing.
+std::vector<VoucherLine> CheckedLines(const std::array<TDenpyou3, kVoucherLineCount>& lines,
+                                      platform::TDateTime date, int dept) {
+  std::vector<VoucherLine> checked;
+  for (int i = 0; i < kVoucherLineCount; ++i) {
+    const TDenpyou3& line = lines[i];
+    VoucherLine v;
+    v.Sub_No = i + 1;
+    v.hizuke = date;
+    v.FlgT = dept;
+    v.Lcode = TrimSpaces(line.Lcode);
+    v.Rcode = TrimSpaces(line.Rcode);
+    v.LHcode = TrimSpaces(line.LHcode);
+    v.RHcode = TrimSpaces(line.RHcode);
+    v.Lkingaku = AmountValue(line.Lkingaku);
+    v.Rkingaku = AmountValue(line.Rkingaku);
+    if (v.Lcode.empty() && v.Rcode.empty() && !v.HasAmount()) continue;
+    checked.push_back(std::move(v));
+  }
+  return checked;
+}
+
+// "伝票が不備ですから登録できません。" and under it each broken rule with
+// its line, side and cause ("番号【1】の借方科目「99999」：科目にないコードです。");
+// a fault of the whole voucher (its balance) by its cause alone.
+TSaveStop BreachStop(const std::vector<TJournalBreach>& breaches, const std::vector<VoucherLine>& checked) {
+  std::string text = kIncomplete;
+  for (const TJournalBreach& breach : breaches) {
+    const VoucherLine& line = checked[breach.Index];
+    text += "\n";
+    if (breach.Column > 1) {
+      const std::string value = JournalFieldText(line, breach.Column);
+      text += "番号【" + std::to_string(line.Sub_No) + "】の" +
+              kJournalFieldNames[static_cast<std::size_t>(breach.Column - 1)] +
+              (value.empty() ? std::string() : "「" + value + "」") + "：";
+    }
+    text += breach.Why;
+  }
+  return TSaveStop{CheckText(text), TSaveMessageKind::ErrorBox};
+}
 
 }  // namespace save_check_parts
 
@@ -54,6 +100,22 @@ std::optional<Cp932String> TooLargeTotalMessage(const std::array<TDenpyou3, kVou
     if (!SumOfAmounts(*amounts))
       return CheckText(std::string(side) + "の合計が扱える金額（" + AmountShownText(kLargestAmount).bytes() +
                        "円）を超えますので、" + refused);
+  }
+  return std::nullopt;
+}
+
+std::optional<Cp932String> UnknownTaxClassMessage(const std::array<TDenpyou3, kVoucherLineCount>& lines,
+                                                  const std::set<int>& classes, const std::string& refused) {
+  constexpr long long kLargestClass = 99;  // two digits
+  for (int i = 0; i < kVoucherLineCount; ++i) {
+    for (auto [column, text] : {std::pair("借方税区分", &lines[i].LflgS), std::pair("貸方税区分", &lines[i].RflgS)}) {
+      const Cp932String typed = TrimSpaces(*text);
+      if (typed.empty()) continue;
+      const std::optional<long long> id = WholeNumberText(typed);
+      if (id && *id >= 0 && *id <= kLargestClass && classes.count(static_cast<int>(*id)) > 0) continue;
+      return CheckCat({CheckText("番号【" + std::to_string(i + 1) + "】の" + column + "「"), typed,
+                       CheckText("」は税区分にありませんので、" + refused)});
+    }
   }
   return std::nullopt;
 }
@@ -94,6 +156,8 @@ std::optional<TSaveStop> CheckVoucherForSave(const TSaveCheckInput& input,
     return TSaveStop{*amount, TSaveMessageKind::ErrorBox};
   if (std::optional<Cp932String> total = TooLargeTotalMessage(lines, "伝票登録は出来ません。"))
     return TSaveStop{*total, TSaveMessageKind::ErrorBox};
+  if (std::optional<Cp932String> tax = UnknownTaxClassMessage(lines, input.TaxClasses, "伝票登録は出来ません。"))
+    return TSaveStop{*tax, TSaveMessageKind::ErrorBox};
 
   // Step 2: sub-accounts of accounts that keep none are dropped on the
   // lines; an account that keeps them without one is noted (the last wins).
@@ -115,11 +179,17 @@ std::optional<TSaveStop> CheckVoucherForSave(const TSaveCheckInput& input,
   if (!missing_sub.empty())
     return TSaveStop{CheckCat({CheckText("【"), missing_sub, CheckText("】に補助科目がありませんので登録できません。")})};
 
+  // The books' rules over what would be stored, as the imports check them:
+  // they also catch a code the chart lacks and a sub-account the account
+  // does not keep, which the steps of the write pass over.
+  const std::vector<VoucherLine> checked = CheckedLines(lines, date, input.VoucherDept);
+  const std::vector<TJournalBreach> breaches = TJournalRules(accounts, input.FiscalStart).Check(checked);
+
   // Step 4: a code goes with an amount (0 is an amount) and an amount with a code.
   for (const TDenpyou3& line : lines) {
     if (CheckHasText(line.Lcode) != AmountValue(line.Lkingaku).has_value() ||
         CheckHasText(line.Rcode) != AmountValue(line.Rkingaku).has_value())
-      return TSaveStop{CheckText("伝票が不備ですから登録できません。"), TSaveMessageKind::ErrorBox};
+      return BreachStop(breaches, checked);
   }
 
   if (input.VoucherDept == 0) {
@@ -143,12 +213,8 @@ std::optional<TSaveStop> CheckVoucherForSave(const TSaveCheckInput& input,
     }
   }
 
-  Yen debits = 0, credits = 0;
-  for (const TDenpyou3& line : lines) {
-    debits += AmountValue(line.Lkingaku).value_or(0);
-    credits += AmountValue(line.Rkingaku).value_or(0);
-  }
-  if (debits != credits) return TSaveStop{CheckText("伝票が不備ですから登録できません。"), TSaveMessageKind::ErrorBox};
+  // Step 6, the balance, and whatever else breaks the rules.
+  if (!breaches.empty()) return BreachStop(breaches, checked);
   return std::nullopt;
 }
 

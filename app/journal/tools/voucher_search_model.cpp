@@ -10,10 +10,13 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <set>
 
 #include "app/core/amount_text.h"
 #include "app/core/text_helpers.h"
+#include "app/journal/entry/journal_rules.h"
 #include "app/journal/entry/voucher_save_check.h"
+#include "app/journal/transfer/journal_rows.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
@@ -48,6 +51,9 @@ constexpr char kSearchTail[] = " Order By D.SNo, D.Sub_No";
 constexpr char kStoredLine[] =
     "Select SNo, Sub_No, hizuke, Lcode, Rcode, LHcode, RHcode, Lkingaku, Rkingaku, tekiyou1, tekiyou2, "
     "LflgS, RflgS, FlgT, FlgU, FlgV, FlgW From denpyou1 Where SNo = :SNo And Sub_No = :Sub_No";
+constexpr char kVoucherLines[] =
+    "Select SNo, Sub_No, hizuke, Lcode, Rcode, LHcode, RHcode, Lkingaku, Rkingaku, tekiyou1, tekiyou2, "
+    "LflgS, RflgS, FlgT, FlgU, FlgV, FlgW From denpyou1 Where SNo = :SNo Order By Sub_No";
 // Only the fields the grid edits are written back.
 constexpr char kWriteBack[] =
     "Update denpyou1 Set FlgU = :FlgU, FlgV = :FlgV, Lkingaku = :Lkingaku, Rkingaku = :Rkingaku, "
@@ -506,6 +512,23 @@ void VoucherSearchModel::Discard() {
   platform::ShowMessage(J("変更したデータは保存せずに取り消しました。"));
 }
 
+std::string VoucherSearchModel::CorrectionBreaches(const std::vector<std::size_t>& rows) const {
+  if (rows.empty()) return {};
+  std::set<int> numbers;
+  for (std::size_t i : rows) numbers.insert(rows_[i].line.SNo);
+  std::vector<VoucherLine> before;
+  for (int number : numbers) {
+    const std::vector<VoucherLine> lines = ReadJournalLines(
+        "AAA", kVoucherLines, [number](kura::TKuraQuery& q) { q.ParamByName("SNo").SetAsInteger(number); });
+    before.insert(before.end(), lines.begin(), lines.end());
+  }
+  std::vector<VoucherLine> after = before;
+  for (std::size_t i : rows)
+    for (VoucherLine& line : after)
+      if (line.SNo == rows_[i].line.SNo && line.Sub_No == rows_[i].line.Sub_No) line = rows_[i].line;
+  return NewJournalBreachText(TJournalRules::Of("AAA"), before, after);
+}
+
 void VoucherSearchModel::WriteBack() {
   std::vector<std::string> skipped;
   std::vector<std::size_t> written;
@@ -517,6 +540,8 @@ void VoucherSearchModel::WriteBack() {
     PrepareSearch(write, "AAA");
     read.SetSQL(kStoredLine);
     write.SetSQL(kWriteBack);
+    // A line another user changed since the search is skipped.
+    std::vector<std::size_t> writable;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
       TSearchRow& r = rows_[i];
       if (!r.changed) continue;
@@ -530,7 +555,18 @@ void VoucherSearchModel::WriteBack() {
         skipped.push_back(std::to_string(r.line.SNo) + "-" + std::to_string(r.line.Sub_No));
         continue;
       }
-      const VoucherLine& l = r.line;
+      writable.push_back(i);
+    }
+    // The corrected vouchers are held to the books' rules as every writer's
+    // are: nothing is written while a correction would break one.
+    if (const std::string breaches = CorrectionBreaches(writable); !breaches.empty()) {
+      database.Rollback();
+      platform::MessageDlg(J(("変更したデータは、次の誤りがありますので保存しませんでした。\n" + breaches).c_str()),
+                           platform::TMsgDlgType::mtError, platform::mbOK);
+      return;  // the corrections stay pending, to be mended
+    }
+    for (std::size_t i : writable) {
+      const VoucherLine& l = rows_[i].line;
       write.Close();
       BindWhole(write.ParamByName("FlgU"), l.FlgU);
       BindWhole(write.ParamByName("FlgV"), l.FlgV);

@@ -108,6 +108,9 @@ class VoucherSearchModel {
  private:
   void Settle();
   void WriteBack();
+  // The rules the corrections of `rows` would break in their vouchers, as
+  // one message; empty when none.
+  std::string CorrectionBreaches(const std::vector<std::size_t>& rows) const;
   void Discard();
   void Totals();
   void FillResultTable();

@@ -20,12 +20,14 @@ TBookLine HighSchoolLine(int sno, int sub_no, const char* date, const char* debi
   return line;
 }
 
-void EntryScreenFolderTest::WriteEntryScreenBook(const std::vector<TBookLine>& lines) {
+void EntryScreenFolderTest::WriteEntryScreenBook(const std::vector<TBookLine>& lines,
+                                                 const std::vector<TBookSubAccount>& sub_accounts) {
   TBook book;
   book.fiscal_start = "2024-04-01";
   book.departments = {{1, "本部"}, {2, "中学"}, {3, "高校"}};
   book.accounts = SharedChart();
   book.lines = lines;
+  book.sub_accounts = sub_accounts;
   Write(book);
   Program().ReloadFiscalSettings(1, 1, Date("2024-04-01"));
   std::array<int, kDeptCount> kinds{};

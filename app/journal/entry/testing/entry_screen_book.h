@@ -15,9 +15,10 @@ TBookLine HighSchoolLine(int sno, int sub_no, const char* date, const char* debi
 
 class EntryScreenFolderTest : public MastersFolderTest {
  protected:
-  // Writes the book with `lines` and sets the program on 高校 in new-voucher
-  // mode.
-  void WriteEntryScreenBook(const std::vector<TBookLine>& lines);
+  // Writes the book with `lines` (and `sub_accounts`) and sets the program on
+  // 高校 in new-voucher mode.
+  void WriteEntryScreenBook(const std::vector<TBookLine>& lines,
+                            const std::vector<TBookSubAccount>& sub_accounts = {});
 };
 
 }  // namespace app::testing
