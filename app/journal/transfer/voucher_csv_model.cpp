@@ -67,7 +67,7 @@ class TVCsvLineReader {
   platform::TDateTime Date(std::size_t column) {
     if (VCsvBlank(Text(column))) return 0;
     platform::TDateTime value = 0;
-    if (!platform::TryTextToDate(TrimSpaces(Cp932String(Text(column))).bytes(), value)) Fail(column, "日付");
+    if (!ReadCsvDate(Text(column), value)) Fail(column, "日付");
     return value;
   }
   Cp932String Code(std::size_t column) {
