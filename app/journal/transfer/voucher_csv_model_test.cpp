@@ -380,6 +380,22 @@ TEST_F(VoucherCsvTest, ExportThenImportReproducesTheJournalExactly) {
   }
 }
 
+TEST_F(VoucherCsvTest, AnOverwriteSyncRoundTripKeepsFlgWAsTheScreenStoredIt) {
+  // The voucher screen stores FlgW 0; a line another writer left without
+  // one keeps none.
+  WriteJournal(Sample());
+  RunSql("AAA", "UPDATE denpyou1 SET FlgW = 0 WHERE SNo = 1");
+  Export("0", "999999", "round.CSV");
+  const Table before = Journal();
+  ASSERT_EQ(before[0][16], "0");
+  ASSERT_EQ(before[2][16], "");
+  EXPECT_EQ(Import("round.CSV", kOverwriteSyncMode), 3);
+  EXPECT_EQ(Journal(), before);
+  RunSql("AAA", "DELETE FROM denpyou1");
+  EXPECT_EQ(Import("round.CSV", kOverwriteSyncMode), 3);
+  EXPECT_EQ(Journal(), before);
+}
+
 TEST_F(VoucherCsvTest, FullWidthDigitsInADateAreReadAsTheScreenReadsThem) {
   const struct {
     const char* date;
