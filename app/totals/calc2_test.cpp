@@ -154,6 +154,8 @@ TEST_F(Calc2Test, RoutingOfEachKindOfLine) {
        FundJournalLine(1, "2024-05-10", "10110", "30100", 25000),
        {{"1/40100", "貸方", kNoAmount}, {"1/", "貸方", kNoAmount}, {"0/#0020", "借方", 25000}},
        1},
+      {"cash paid for an account the chart lacks: neither booked nor told",
+       FundJournalLine(1, "2024-05-10", "99999", "10110", 5000), {{"0/", "借方", kNoAmount}, {"0/#0020", "貸方", 5000}}},
   };
   Write(book);
   for (const auto& c : cases) {

@@ -60,9 +60,11 @@ TFundRoute RouteFundLine(const TFundLineIndex& lines, const std::string& lcode, 
     // Against a fund account the line still moves funds: the fund account's
     // movement reaches the carried funds, so the other side's amount, which
     // no fund line takes, is booked nowhere but listed as unrouted rather
-    // than left out of the statement without a word.
+    // than left out of the statement without a word. An account the chart
+    // does not hold (rows a breakdown leaves out) is not told.
+    const TRoutedAccount& unlined = debit_unlined ? l : r;
     const TRoutedAccount& other = debit_unlined ? r : l;
-    if (debit_unlined == credit_unlined || !FlagIs(other.FlgG, 1)) return {};
+    if (debit_unlined == credit_unlined || !FlagIs(other.FlgG, 1) || !unlined.FlgB) return {};
     TFundRoute route;
     route.counts = true;
     route.through_funds = true;
