@@ -264,6 +264,12 @@ TBook TaxBook(const char* fiscal_start, int method) {
   book.accounts = TaxChart();
   book.sub_accounts = {{"10120", "001", "Ａ銀行"}, {"10120", "002", "Ｂ銀行"}};
   book.fund_lines = BookAFundLines();
+  // The receipts and payments lines of the accounts the tax books' cash
+  // vouchers use beyond Book A's, so that the fund totals take them all.
+  int sno = 4;
+  for (const char* code : {"40200", "40300", "40400", "40500", "40600"})
+    book.fund_lines.push_back({sno++, code, code, 0, 2, 1, {}});
+  book.fund_lines.push_back({15, "50220", "光熱水費支出", 0, 2, 0, {}});
   book.tax_method = method;
   return book;
 }

@@ -109,6 +109,14 @@ struct TBreakdownCase {
   std::vector<TUnroutedAmount> unrouted;
 };
 
+// Department 1's cash moved against accounts without a fund line: a
+// receivable collected (line 2) and a sundry expense paid (line 7). They
+// are booked nowhere and listed; an account the run leaves out of the
+// chart is not.
+const TUnroutedAmount kReceivableCollected{2, 1, true, "10200", "10200", 0, 100 * platform::kCurrencyScale};
+const TUnroutedAmount kSundryPaid{7, 1, false, "50300", "50300", 0, 30 * platform::kCurrencyScale};
+const std::vector<TUnroutedAmount> kUnlinedCash = {kReceivableCollected, kSundryPaid};
+
 const std::map<int, int> kThreeColumns = {{1, 1}, {2, 1}, {3, 1}};
 const TBreakdownChoices kEverything{};
 
@@ -155,7 +163,7 @@ const TBreakdownCase kCases[] = {
       {"Bumonbetu2", "0/#0020", "部門２", 550},
       {"Bumonbetu2", "0/#0020", "予算差異", 0}},
      {},
-     {}},
+     kUnlinedCash},
     {"AdjustingVouchersLeftOut",
      kThreeColumns,
      {{1, 0, 0, 0}, false},
@@ -166,7 +174,7 @@ const TBreakdownCase kCases[] = {
       {"Bumonbetu", "50100", "部門１", 40},
       {"Bumonbetu2", "0/50100", "部門１", 40}},
      {},
-     {}},
+     kUnlinedCash},
     {"UnsettledVouchersLeftOut",
      kThreeColumns,
      {{0, 1, 0, 0}, false},
@@ -177,7 +185,7 @@ const TBreakdownCase kCases[] = {
       {"Bumonbetu", "50210", "部門１", 70},
       {"Bumonbetu2", "0/50210", "部門１", 70}},
      {},
-     {}},
+     kUnlinedCash},
     {"SubtotalColumnsSumTheOrdinaryColumnsToTheirRight",
      {{1, 2}, {2, 1}, {3, 1}, {4, 3}, {5, 1}},
      kEverything,
@@ -197,7 +205,7 @@ const TBreakdownCase kCases[] = {
       {"Bumonbetu2", "1/#1020", "部門１", 150},
       {"Bumonbetu2", "1/#1020", "部門４", 50}},
      {},
-     {}},
+     kUnlinedCash},
     {"UnlistedRowsAreDeletedBeforeTheTotals",
      kThreeColumns,
      {{0, 0, 0, 0}, true},
@@ -210,7 +218,7 @@ const TBreakdownCase kCases[] = {
       // They still count in the difference and carried lines.
       {"Bumonbetu", "58500", "部門１", 300 + 200 - 70 - 40 - 30}},
      {"Bumonbetu:40300", "Bumonbetu:50300", "Bumonbetu2:1/40300"},
-     {}},
+     {kReceivableCollected}},
     {"ACreditLinkedToAMissingFundLineBooksNowhere",
      kThreeColumns,
      kEverything,
@@ -221,7 +229,7 @@ const TBreakdownCase kCases[] = {
       {"Bumonbetu2", "1/40300", "部門１", 200},
       {"Bumonbetu2", "1/", "部門１", 200 + 50}},
      {},
-     {{50, 1, true, BreakdownBytes("40200"), "", 25, 800 * platform::kCurrencyScale}}},
+     {kReceivableCollected, kSundryPaid, {50, 1, true, BreakdownBytes("40200"), "", 25, 800 * platform::kCurrencyScale}}},
     {"ACreditLinkedToAFundLineBooksThere",
      kThreeColumns,
      kEverything,
@@ -229,7 +237,7 @@ const TBreakdownCase kCases[] = {
      {BreakdownLine(50, 1, "10110", "40200", 800)},
      {{"Bumonbetu2", "1/40100", "部門１", 800}, {"Bumonbetu2", "1/40200", "部門１", 0}},
      {},
-     {}},
+     kUnlinedCash},
 };
 
 class BreakdownTotalsTest : public testing::TotalsFolderTest, public ::testing::WithParamInterface<TBreakdownCase> {

@@ -243,37 +243,38 @@ void RollUp(std::vector<TAccount>& rows, const std::vector<std::size_t>& order) 
 
 // The balance-sheet difference line takes the balance sheet's excess of
 // debits; the line carried to the next year the activity side's excess of
-// credits, each with its balance before the period.
+// credits, each with its balance before the period. The sums are kept wide
+// and checked as they are carried: only what a line receives must fit.
 void Balance(std::vector<TAccount>& rows) {
-  TCurrency pb = 0, db = 0, cb = 0, pa = 0, da = 0, ca = 0;
+  __int128 pb = 0, db = 0, cb = 0, pa = 0, da = 0, ca = 0;
   for (const TAccount& row : rows) {
     if (!FlagIs(row.FlgA, 0)) continue;
     const TCurrency before = AmountValue(row.amounts[kBefore]);
     const TCurrency debit = AmountValue(row.amounts[kDebit]);
     const TCurrency credit = AmountValue(row.amounts[kCredit]);
     if (FlagIs(row.FlgB, 1) && (FlagIs(row.FlgC, 0) || FlagIs(row.FlgC, 1))) {
-      pb = FlagIs(row.FlgC, 0) ? CurrencySum(pb, before) : CurrencyDifference(pb, before);
-      db = CurrencySum(db, debit);
-      cb = CurrencySum(cb, credit);
+      pb += FlagIs(row.FlgC, 0) ? before : -before;
+      db += debit;
+      cb += credit;
     } else if (FlagIs(row.FlgB, 2)) {
       if (FlagIs(row.FlgG, kCarriedFromPreviousYear) || FlagIs(row.FlgC, 1)) {
-        pa = CurrencySum(pa, before);
+        pa += before;
       } else if (FlagIs(row.FlgC, 0)) {
-        pa = CurrencyDifference(pa, before);
+        pa -= before;
       } else {
         continue;
       }
-      da = CurrencySum(da, debit);
-      ca = CurrencySum(ca, credit);
+      da += debit;
+      ca += credit;
     }
   }
   for (TAccount& row : rows) {
     if (FlagIs(row.FlgG, kBalanceSheetDifference)) {
-      row.amounts[kCredit] = CurrencyDifference(db, cb);
-      row.amounts[kBefore] = pb;
+      row.amounts[kCredit] = CheckedCurrency(db - cb);
+      row.amounts[kBefore] = CheckedCurrency(pb);
     } else if (FlagIs(row.FlgG, kCarriedToNextYear)) {
-      row.amounts[kDebit] = CurrencyDifference(ca, da);
-      row.amounts[kBefore] = pa;
+      row.amounts[kDebit] = CheckedCurrency(ca - da);
+      row.amounts[kBefore] = CheckedCurrency(pa);
     }
   }
 }

@@ -13,6 +13,7 @@
 #include "platform/data/database_error.h"
 #include "platform/data/field.h"
 #include "app/testing/books.h"
+#include "app/totals/calc2.h"
 #include "app/totals/testing/totals_fixture.h"
 #include "app/totals/testing/work_rows.h"
 
@@ -22,6 +23,7 @@ namespace {
 using testing::Cell;
 using testing::ReadDescriptions;
 using testing::ReadWorkAccounts;
+using testing::ReadWorkFundLines;
 using testing::ReadWorkSubAccounts;
 using testing::TBook;
 using testing::TBookLine;
@@ -427,6 +429,29 @@ TEST_F(Calc1Test, SumsBeyondWhatAnAmountHoldsAreRefusedNotWrapped) {
   set_line(102, "2024-05-02", "10120", "40100", 1);
   Run("2024-04-01", "2024-06-30");
   ExpectCells(ReadWorkAccounts(), {{"10120", "借方", 7000000000001}, {"40100", "残高合計", 7000000000001}});
+}
+
+TEST_F(Calc1Test, SumsThatNoTotalLineReceivesRefuseNothing) {
+  // One voucher of one yen over half of what an amount holds: its debit and
+  // credit fit, and on a chart without total lines nothing adds them up
+  // where anything is shown.
+  constexpr Yen kOverHalf = 7205759403793;
+  TBook book = testing::BookA();
+  std::erase_if(book.accounts, [](const testing::TBookAccount& a) { return a.FlgA != 0; });
+  std::erase_if(book.fund_lines, [](const testing::TBookFundLine& f) { return f.FlgA != 0; });
+  book.lines = {Line(1, "2024-05-15", "50210", "10110", kOverHalf)};
+  Write(book);
+  Run("2024-04-01", "2024-06-30");
+  ExpectCells(ReadWorkAccounts(), {{"50210", "借方", kOverHalf},
+                                   {"50210", "差異", -kOverHalf},
+                                   {"10110", "貸方", kOverHalf},
+                                   {"10110", "差異", -kOverHalf},
+                                   {"32010", "貸方", -kOverHalf}});
+  TCalc2 calc2(DM());
+  calc2.CalcA(Date("2024-04-01"), Date("2024-04-01"), Date("2024-06-30"), {}, calc_.FundPairs());
+  const std::map<std::string, TWorkRow> funds = ReadWorkFundLines();
+  EXPECT_EQ(funds.at("0/50210")["借方"], kOverHalf);
+  EXPECT_EQ(funds.at("0/#0020")["貸方"], kOverHalf);
 }
 
 TEST_F(Calc1Test, ADepartmentWithoutRowsGetsEmptyWorkCharts) {

@@ -146,6 +146,16 @@ TEST_F(Calc2Test, RoutingOfEachKindOfLine) {
       {"no line with FlgH 27: unrouted", FundJournalLine(1, "2024-05-10", "10110", "20400", 44000),
        {{"1/K0025", "貸方", kNoAmount}, {"1/", "貸方", kNoAmount}, {"0/#0020", "借方", 44000}},
        1},
+      {"cash paid for an expense without a fund line: unrouted, the cash through #0020",
+       FundJournalLine(1, "2024-05-10", "50300", "10110", 70000),
+       {{"0/50100", "借方", kNoAmount}, {"0/", "借方", kNoAmount}, {"0/#0020", "貸方", 70000}},
+       1},
+      {"cash received on an account without a fund line: unrouted",
+       FundJournalLine(1, "2024-05-10", "10110", "30100", 25000),
+       {{"1/40100", "貸方", kNoAmount}, {"1/", "貸方", kNoAmount}, {"0/#0020", "借方", 25000}},
+       1},
+      {"cash paid for an account the chart lacks: neither booked nor told",
+       FundJournalLine(1, "2024-05-10", "99999", "10110", 5000), {{"0/", "借方", kNoAmount}, {"0/#0020", "貸方", 5000}}},
   };
   Write(book);
   for (const auto& c : cases) {
@@ -160,12 +170,14 @@ TEST_F(Calc2Test, RoutingOfEachKindOfLine) {
 
 TEST_F(Calc2Test, UnroutedSidesSayWhatWasSought) {
   TBook book = RoutingBook();
-  book.lines = {FundJournalLine(7, "2024-05-10", "10400", "20200", 33000), FundJournalLine(8, "2024-05-11", "10110", "20400", 44000)};
+  book.lines = {FundJournalLine(7, "2024-05-10", "10400", "20200", 33000), FundJournalLine(8, "2024-05-11", "10110", "20400", 44000),
+                FundJournalLine(9, "2024-05-12", "50300", "10110", 70000)};
   Write(book);
   Run("2024-05-01", "2024-05-31");
   const std::vector<TUnroutedAmount> expected = {
       {7, 1, true, "20200", "20200", 0, 33000 * platform::kCurrencyScale},
       {8, 1, true, "20400", "", 27, 44000 * platform::kCurrencyScale},
+      {9, 1, false, "50300", "50300", 0, 70000 * platform::kCurrencyScale},
   };
   EXPECT_EQ(calc2_.Unrouted(), expected);
 }

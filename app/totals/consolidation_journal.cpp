@@ -132,11 +132,14 @@ std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLine
   // leave with the split.
   platform::TField* sno = source.FieldByName("SNo");
   platform::TField* own_flgt = source.FieldByName("FlgT");
-  // The journal is in voucher order: the last own line from the end holds
-  // the largest own number.
+  // The journal is in voucher order: the last own line of a department
+  // with a column holds the largest number the work journal keeps; the
+  // lines of a department left out cannot collide with the split lines.
   int largest_own = 0;
   for (source.Last(); !source.Bof(); source.Prior()) {
-    if (!own_flgt->IsNull() && own_flgt->AsInteger() != 0 && !sno->IsNull()) {
+    if (own_flgt->IsNull() || sno->IsNull()) continue;
+    const int dept = own_flgt->AsInteger();
+    if (dept >= 1 && dept < kDeptCount && column_of[dept] != 0) {
       largest_own = sno->AsInteger();
       break;
     }

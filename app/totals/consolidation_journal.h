@@ -41,8 +41,9 @@ std::vector<TColumnShare> ColumnSharesOfCommonLine(const TLineAmounts& line, con
                                                    const TDeptPercentages* credit, const TDeptColumns& columns);
 
 // The voucher number the split lines start from: 990001, or above the
-// largest voucher number of the departments' own lines when that reaches
-// it, so that a split line never takes an own line's number.
+// largest voucher number of the own lines the consolidated journal keeps
+// (those of departments with a column) when that reaches it, so that a
+// split line never takes an own line's number.
 int FirstSplitVoucher(int largest_own_voucher);
 
 // How the merge copies a line into the consolidated journal: the whole

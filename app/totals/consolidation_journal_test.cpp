@@ -156,6 +156,22 @@ TEST_F(ConsolidationJournalTest, AVoucherNumberInTheSplitRangeDoesNotCollide) {
   EXPECT_EQ(lines[5], (TWorkLine{990003, 1, "50220", "10120", 40000, 40000, 2}));
 }
 
+TEST_F(ConsolidationJournalTest, AVoucherOfADepartmentLeftOutDoesNotMoveTheSplitNumbers) {
+  // Department 2 has no column: its voucher 995000 stays out of the work
+  // journal, so it cannot collide and the split lines start at 990001.
+  TBook book = testing::BookD();
+  book.lines.push_back(ConsLine(995000, 2, "50220", "10120", 7));
+  Write(book);
+  EXPECT_EQ(Merge({1, 3}), (std::vector<TWorkLine>{{1, 1, "10120", "40100", 1000000, 1000000, 1},
+                                                   {3, 1, "10120", "40100", 250000, 250000, 2},
+                                                   {990001, 1, "50220", "10120", 60001, 60001, 1}}));
+  // Consolidated, its number moves them above it.
+  const std::vector<TWorkLine> all = Merge({1, 2, 3});
+  ASSERT_EQ(all.size(), 6u);
+  EXPECT_EQ(all[3], (TWorkLine{995000, 1, "50220", "10120", 7, 7, 2}));
+  EXPECT_EQ(all[4], (TWorkLine{995001, 1, "50220", "10120", 60001, 60001, 1}));
+}
+
 TEST_F(ConsolidationJournalTest, CommonVouchersNumberedPerDepartmentDoNotMoveTheSplitNumbers) {
   // Numbering per department gives the common vouchers 990001 and up; they
   // leave the work journal split, so the split lines still start at 990001.

@@ -54,8 +54,26 @@ TFundRoute RouteFundLine(const TFundLineIndex& lines, const std::string& lcode, 
   // A move between two accounts of the same kind, such as a transfer
   // between two fund accounts, moves no funds.
   if (lh > 0 && lh == rh) return {};
-  if (!forced && !l.FlgG && !fl) return {};
-  if (!forced && !r.FlgG && !fr) return {};
+  const bool debit_unlined = !forced && !l.FlgG && !fl;
+  const bool credit_unlined = !forced && !r.FlgG && !fr;
+  if (debit_unlined || credit_unlined) {
+    // Against a fund account the line still moves funds: the fund account's
+    // movement reaches the carried funds, so the other side's amount, which
+    // no fund line takes, is booked nowhere but listed as unrouted rather
+    // than left out of the statement without a word. An account the chart
+    // does not hold (rows a breakdown leaves out) is not told.
+    const TRoutedAccount& unlined = debit_unlined ? l : r;
+    const TRoutedAccount& other = debit_unlined ? r : l;
+    if (debit_unlined == credit_unlined || !FlagIs(other.FlgG, 1) || !unlined.FlgB) return {};
+    TFundRoute route;
+    route.counts = true;
+    route.through_funds = true;
+    if (debit_unlined)
+      route.debit = {kFundPayments, std::nullopt, lcode, 0};
+    else
+      route.credit = {kFundReceipts, std::nullopt, rcode, 0};
+    return route;
+  }
   const bool funds = FlagIs(l.FlgG, 1) || FlagIs(r.FlgG, 1) || forced;
   bool ordinary = false;
   if ((lb == 2 || rb == 2) && fl && fr) {

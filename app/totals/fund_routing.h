@@ -51,7 +51,9 @@ struct TFundRoute {
 
 // Routes a line with the debit account `lcode` and the credit account
 // `rcode`; `unequal` marks a line whose two amounts differ (part of a
-// compound voucher, which always counts as touching funds).
+// compound voucher, which always counts as touching funds). An account
+// without a fund line against a fund account gives a side without a line,
+// so that its amount is listed rather than lost.
 TFundRoute RouteFundLine(const TFundLineIndex& lines, const std::string& lcode, const std::string& rcode,
                          bool unequal, const TRoutedAccount& l, const TRoutedAccount& r);
 

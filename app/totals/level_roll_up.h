@@ -18,15 +18,18 @@ namespace app {
 // 1 marks the members of a level-1 total; rows of level 9 or without a level
 // take no part; a sum of 0 shows empty. `Row` has `FlgA`, `FlgE` (optional
 // ints) and `amounts` (optional currency values); `value(row, column)` is
-// what a member adds. A sum beyond what an amount holds raises
-// EAmountTooLarge.
+// what a member adds. The running sums are kept wide and checked only when
+// a total line receives them: a sum beyond what an amount holds raises
+// EAmountTooLarge there, while sums that no total line receives (on a chart
+// without total lines, say) are never shown and refuse nothing.
 template <class Row, class Value>
 void RollUpLevels(std::vector<Row>& rows, const std::vector<std::size_t>& order, int column_count, Value value) {
   using Amount = std::optional<platform::TCurrency>;
   auto is = [](const std::optional<int>& flag, int v) { return flag.has_value() && *flag == v; };
-  auto shown = [](platform::TCurrency sum) { return sum == 0 ? Amount() : Amount(sum); };
+  using Wide = __int128;
+  auto shown = [](Wide sum) { return sum == 0 ? Amount() : Amount(CheckedCurrency(sum)); };
   for (int column = 0; column < column_count; ++column) {
-    platform::TCurrency t1 = 0, t2 = 0, t3 = 0;
+    Wide t1 = 0, t2 = 0, t3 = 0;
     for (auto at = order.rbegin(); at != order.rend(); ++at) {
       Row& row = rows[*at];
       const std::string level = row.FlgA ? std::to_string(*row.FlgA) : std::string();
@@ -42,13 +45,13 @@ void RollUpLevels(std::vector<Row>& rows, const std::vector<std::size_t>& order,
         row.amounts[column] = shown(t1);
         t1 = 0;
       } else if (is(row.FlgA, 0)) {
-        const platform::TCurrency v = value(row, column);
-        t3 = CurrencySum(t3, v);
-        t2 = CurrencySum(t2, v);
-        if (is(row.FlgE, 1)) t1 = CurrencySum(t1, v);
+        const Wide v = value(row, column);
+        t3 += v;
+        t2 += v;
+        if (is(row.FlgE, 1)) t1 += v;
       }
     }
-    platform::TCurrency t4 = 0, t5 = 0;
+    Wide t4 = 0, t5 = 0;
     for (const std::size_t at : order) {
       Row& row = rows[at];
       if (is(row.FlgA, 5)) {
@@ -58,9 +61,9 @@ void RollUpLevels(std::vector<Row>& rows, const std::vector<std::size_t>& order,
         row.amounts[column] = shown(t4);
         t4 = 0;
       } else if (is(row.FlgA, 0)) {
-        const platform::TCurrency v = value(row, column);
-        t4 = CurrencySum(t4, v);
-        t5 = CurrencySum(t5, v);
+        const Wide v = value(row, column);
+        t4 += v;
+        t5 += v;
       }
     }
   }

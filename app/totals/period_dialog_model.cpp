@@ -22,6 +22,10 @@ namespace {
 
 using platform::Cp932String;
 
+// The amounts no fund line took that the box after the totals lists one by
+// one; more would push its button below the screen.
+constexpr std::size_t kUnroutedListedInTheBox = 20;
+
 std::string PeriodName(const char* utf8) { return Cp932String::FromUtf8(utf8).bytes(); }
 
 bool PeriodDateOf(const TDateBoxes& boxes, platform::TDateTime& date) {
@@ -136,7 +140,8 @@ TPeriodRun PeriodDialogModel::Button1Click() {
   }
   button_enabled_ = true;
   if (RunsTotals())
-    if (std::optional<Cp932String> unrouted = UnroutedMessage(calc2_.Unrouted())) platform::ShowMessage(*unrouted);
+    if (std::optional<Cp932String> unrouted = UnroutedMessage(calc2_.Unrouted(), kUnroutedListedInTheBox))
+      platform::ShowMessage(*unrouted);
   return TPeriodRun::Ok;
 }
 

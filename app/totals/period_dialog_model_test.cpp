@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -248,6 +249,58 @@ TEST_F(PeriodDialogUnroutedTest, AmountsWithoutAFundLineAreToldAfterTheTotals) {
     dialog.FormClose();
   }
   EXPECT_EQ(boxes_.texts().size(), 2u);
+}
+
+TEST_F(PeriodDialogUnroutedTest, CashPaidForAnAccountWithoutAFundLineIsTold) {
+  // Book A without the fund line of 消耗品費: its cash payments leave the
+  // carried funds but reach no payments line, so the statement shows
+  // receipts of 5,500,000 against payments of 5,430,000.
+  testing::TBook book = testing::BookA();
+  std::erase_if(book.fund_lines, [](const testing::TBookFundLine& line) { return line.code == "50210"; });
+  Write(book);
+  books_.Program().ChooseDepartment(1, Cp932String::FromUtf8("本部"));
+  clock_.clock().SetLocalNow({2024, 6, 30, 9, 0, 0, 0});
+  PeriodDialogModel dialog(books_.Program(), TPeriodDialogKind::Tkikan, calc1_, calc2_);
+  dialog.FormActivate();
+  dialog.Start = {2024, 4, 1};
+  dialog.End = {2024, 6, 30};
+  EXPECT_EQ(dialog.Button1Click(), TPeriodRun::Ok);
+  ASSERT_EQ(boxes_.texts().size(), 1u);
+  EXPECT_EQ(boxes_.texts().back(),
+            "資金収支の行が見つからないため、次の金額は資金収支計算書と資金収支の元帳に入っていません。\n"
+            "伝票 3-1 借方 50210 54,000円\n"
+            "伝票 4-1 借方 50210 11,000円\n"
+            "伝票 6-1 借方 50210 5,000円\n"
+            "資金収支科目の設定を確かめてください。");
+  const std::map<std::string, testing::TWorkRow> funds = testing::ReadWorkFundLines();
+  EXPECT_EQ(funds.at("1/")["残高合計"], 5500000);
+  EXPECT_EQ(funds.at("0/")["残高合計"], 5430000);
+  dialog.FormClose();
+}
+
+TEST_F(PeriodDialogUnroutedTest, ManyAmountsAreCountedBeyondWhatTheBoxShows) {
+  // A year of payments on an account without its fund line: the box lists
+  // twenty and counts the rest, which the fund ledger's print lists.
+  testing::TBook book = testing::RoutingBook();
+  book.lines.clear();
+  for (int sno = 1; sno <= 23; ++sno)
+    book.lines.push_back(testing::FundJournalLine(sno, "2024-05-10", "50300", "10110", 100 * sno));
+  Write(book);
+  books_.Program().ChooseDepartment(1, Cp932String::FromUtf8("本部"));
+  clock_.clock().SetLocalNow({2024, 6, 30, 9, 0, 0, 0});
+  PeriodDialogModel dialog(books_.Program(), TPeriodDialogKind::Tkikan1B, calc1_, calc2_);
+  dialog.FormActivate();
+  dialog.Start = {2024, 4, 1};
+  dialog.End = {2024, 6, 30};
+  EXPECT_EQ(dialog.Button1Click(), TPeriodRun::Ok);
+  ASSERT_EQ(boxes_.texts().size(), 1u);
+  std::string expected = "資金収支の行が見つからないため、次の金額は資金収支計算書と資金収支の元帳に入っていません。\n";
+  for (int sno = 1; sno <= 20; ++sno)
+    expected += "伝票 " + std::to_string(sno) + "-1 借方 50300 " + (sno >= 10 ? std::to_string(sno / 10) + "," : "") +
+                std::to_string(sno % 10) + "00円\n";
+  expected += "ほか 3 件（資金収支元帳の印刷にすべて載ります。）\n資金収支科目の設定を確かめてください。";
+  EXPECT_EQ(boxes_.texts().back(), expected);
+  dialog.FormClose();
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <optional>
 #include <sstream>
 
+#include "app/core/char_width.h"
+#include "app/core/text_helpers.h"
 #include "platform/os/file_path.h"
 
 namespace app {
@@ -73,6 +75,11 @@ TCsvLines ReadLimitedCsvLines(std::string_view text) {
     }
   }
   return result;
+}
+
+bool ReadCsvDate(const std::string& value, platform::TDateTime& date) {
+  const platform::Cp932String half = TrimSpaces(ToHalfWidth(platform::Cp932String(value), kAsciiChars));
+  return platform::TryTextToDate(half.bytes(), date);
 }
 
 TFileText ReadFileText(const platform::Cp932String& file_name) {

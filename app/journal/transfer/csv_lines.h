@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/csv_text.h"
+#include "platform/data/date_time.h"
 #include "platform/os/cp932.h"
 
 namespace app {
@@ -22,6 +23,11 @@ struct TCsvLines {
 // The first line is the header only when its first value is not a whole
 // number: a file written without its header loses no line.
 TCsvLines ReadLimitedCsvLines(std::string_view text);
+
+// A date value of an import's CSV line ("yyyy/mm/dd", blanks around it),
+// full-width digits and separators read as their half-width forms, as the
+// date fields read them; false when it is no date.
+bool ReadCsvDate(const std::string& value, platform::TDateTime& date);
 
 // The whole file `file_name` (a CP932 path), or an error naming it.
 struct TFileText {

@@ -119,7 +119,7 @@ int CustomerCsvModel::Button2Click(int item) {
     if (CCsvBlank(CCsvColumn(r, 4))) break;
     ++read;
     platform::TDateTime date = 0;
-    if (!platform::TryTextToDate(TrimSpaces(Cp932String(CCsvColumn(r, 3))).bytes(), date)) date = today;
+    if (!ReadCsvDate(CCsvColumn(r, 3), date)) date = today;
     if (date == previous) {
       ++sub_no;
     } else {

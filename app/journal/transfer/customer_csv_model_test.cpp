@@ -61,6 +61,16 @@ TEST_F(CustomerCsvTest, PerDepartmentNumbersFollowTheDepartmentsRange) {
   EXPECT_EQ(Program().Department().DeptIndex, 2);
 }
 
+TEST_F(CustomerCsvTest, AFullWidthDateIsTheDateItShowsNotToday) {
+  WriteJournal({});
+  WriteFile("office.CSV", std::string(kOfficeCsvHeader) +
+                              "1,本部,２０２４/０４/０２,50210,消耗品費,１０,10110,現金,１０,a,\r\n"
+                              "1,本部,２０２４／０４／０２,50220,光熱水費,20,10110,現金,20,b,\r\n");
+  EXPECT_EQ(Run(1, "office.CSV"), 2);
+  EXPECT_EQ(Brief(), (Table{{"1", "1", "2024/04/02", "50210", "10110", "10", "a", "1"},
+                            {"1", "2", "2024/04/02", "50220", "10110", "20", "b", "1"}}));
+}
+
 TEST_F(CustomerCsvTest, NegativeAmountsAreReadWithEitherSign) {
   WriteJournal({});
   WriteFile("office.CSV", std::string(kOfficeCsvHeader) +

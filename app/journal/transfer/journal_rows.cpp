@@ -87,13 +87,13 @@ void TVoucherLineFields::Write(const VoucherLine& line) const {
   fields_[13]->SetAsInteger(line.FlgT);
   RowsSetOptional(*fields_[14], line.FlgU);
   RowsSetOptional(*fields_[15], line.FlgV);
-  // FlgW has no use of its own: 0 is stored as nothing, as the entry screen
-  // leaves it, so that a line read and written back stays as it was.
-  if (line.FlgW == 0)
-    fields_[16]->Clear();
-  else
-    fields_[16]->SetAsInteger(line.FlgW);
+  // FlgW has no use of its own. A line reads none as 0; the writers that
+  // know no more store 0 as none (the voucher screen stores 0, and the
+  // voucher CSV import stores what its file holds through WriteFlgW).
+  WriteFlgW(line.FlgW == 0 ? std::nullopt : std::optional<int>(line.FlgW));
 }
+
+void TVoucherLineFields::WriteFlgW(std::optional<int> value) const { RowsSetOptional(*fields_[16], value); }
 
 std::vector<VoucherLine> ReadJournalLines(const std::string& database, const std::string& sql,
                                           const std::function<void(kura::TKuraQuery&)>& bind) {

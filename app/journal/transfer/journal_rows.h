@@ -35,8 +35,13 @@ class TVoucherLineFields {
   explicit TVoucherLineFields(platform::TDataSet& data_set);
   // The current record as a line.
   VoucherLine Read() const;
-  // Sets every field of the pending record (Append or Edit) from `line`.
+  // Sets every field of the pending record (Append or Edit) from `line`;
+  // a `FlgW` of 0 is stored as none.
   void Write(const VoucherLine& line) const;
+  // Sets `FlgW` of the pending record to `value`, none when empty: for a
+  // writer that knows the stored value, which a VoucherLine cannot tell
+  // from 0.
+  void WriteFlgW(std::optional<int> value) const;
 
  private:
   std::array<platform::TField*, 17> fields_{};

@@ -67,7 +67,7 @@ class TVCsvLineReader {
   platform::TDateTime Date(std::size_t column) {
     if (VCsvBlank(Text(column))) return 0;
     platform::TDateTime value = 0;
-    if (!platform::TryTextToDate(TrimSpaces(Cp932String(Text(column))).bytes(), value)) Fail(column, "日付");
+    if (!ReadCsvDate(Text(column), value)) Fail(column, "日付");
     return value;
   }
   Cp932String Code(std::size_t column) {
@@ -179,7 +179,8 @@ TVoucherCsvFile ParseVoucherCsv(std::string_view text, const std::function<bool(
     v.FlgT = r.OptionalInt(14).value_or(0);
     v.FlgU = r.OptionalInt(15);
     v.FlgV = r.OptionalInt(16);
-    v.FlgW = r.OptionalInt(17).value_or(0);
+    line.FlgW = r.OptionalInt(17);
+    v.FlgW = line.FlgW.value_or(0);
     if (!r.Error.empty()) {
       file.Error = r.Error + "ファイルは読み込みませんでした。";
       file.lines.clear();
@@ -338,7 +339,8 @@ int VoucherCsvModel::Button5Click() {
       journal.Open();
       const TVoucherLineFields fields(journal);
       int done = 0;
-      for (const VoucherLine& v : rows) {
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        const VoucherLine& v = rows[i];
         if (!GoOn(ImportSteps, done++, total)) throw TImportStopped{};
         if (mode == kOverwriteSyncMode &&
             journal.FindKey({platform::TVariant(v.SNo), platform::TVariant(v.Sub_No)}))
@@ -346,6 +348,10 @@ int VoucherCsvModel::Button5Click() {
         else
           journal.Append();
         fields.Write(v);
+        // As the file holds it: the 0 the voucher screen stores stays 0, a
+        // blank stays blank, so that an export imported again changes
+        // nothing.
+        fields.WriteFlgW(file.lines[i].FlgW);
         journal.Post();
       }
       if (!GoOn(ImportSteps, total, total)) throw TImportStopped{};

@@ -26,12 +26,15 @@ class TProgram;
 using TTransferFileChooser = std::function<std::optional<Cp932String>(bool save, const Cp932String& default_name)>;
 
 // A taken line of a voucher CSV file: its line number, its column 1 text,
-// the line's values and its texts as the file holds them (CP932).
+// the line's values and its texts as the file holds them (CP932), and its
+// `FlgW` as the file holds it (none when blank), which the line's values
+// cannot tell from 0.
 struct TVoucherCsvLine {
   int Line = 0;
   std::string Group;
   VoucherLine Values;
   std::vector<std::string> Texts;
+  std::optional<int> FlgW;
 };
 
 struct TVoucherCsvFile {

@@ -380,6 +380,55 @@ TEST_F(VoucherCsvTest, ExportThenImportReproducesTheJournalExactly) {
   }
 }
 
+TEST_F(VoucherCsvTest, AnOverwriteSyncRoundTripKeepsFlgWAsTheScreenStoredIt) {
+  // The voucher screen stores FlgW 0; a line another writer left without
+  // one keeps none.
+  WriteJournal(Sample());
+  RunSql("AAA", "UPDATE denpyou1 SET FlgW = 0 WHERE SNo = 1");
+  Export("0", "999999", "round.CSV");
+  const Table before = Journal();
+  ASSERT_EQ(before[0][16], "0");
+  ASSERT_EQ(before[2][16], "");
+  EXPECT_EQ(Import("round.CSV", kOverwriteSyncMode), 3);
+  EXPECT_EQ(Journal(), before);
+  RunSql("AAA", "DELETE FROM denpyou1");
+  EXPECT_EQ(Import("round.CSV", kOverwriteSyncMode), 3);
+  EXPECT_EQ(Journal(), before);
+}
+
+TEST_F(VoucherCsvTest, FullWidthDigitsInADateAreReadAsTheScreenReadsThem) {
+  const struct {
+    const char* date;
+    const char* stored;  // empty: refused
+  } cases[] = {
+      {"２０２４/０６/０６", "2024/06/06"},
+      {"２０２４／０６／０７", "2024/06/07"},
+      {" 2024/06/08 ", "2024/06/08"},
+      {"２０２４/１３/０６", ""},
+      {"２０２４年６月６日", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.date);
+    WriteJournal({});
+    WriteFile("wide.CSV", std::string(kVoucherCsvHeader) + "1,1,\"" + c.date +
+                              "\",\"50210\",\"10110\",\"\",\"\",\"１，０００\",\"１，０００\",\"a\",\"\",,,1,0,0,0\r\n");
+    if (*c.stored) {
+      EXPECT_EQ(Import("wide.CSV", kOverwriteSyncMode), 1) << boxes_.texts().back();
+      const Table journal = Brief();
+      ASSERT_EQ(journal.size(), 1u);
+      EXPECT_EQ(journal[0][2], c.stored);
+      EXPECT_EQ(journal[0][5], "1000");
+    } else {
+      EXPECT_EQ(Import("wide.CSV", kOverwriteSyncMode), 0);
+      EXPECT_TRUE(Journal().empty());
+      // The value quoted as the file holds it, not as it was read.
+      EXPECT_NE(boxes_.texts().back().find(std::string("2 行目の 3 列目（日付）「") + c.date + "」は日付として読めません。"),
+                std::string::npos)
+          << boxes_.texts().back();
+    }
+  }
+}
+
 TEST_F(VoucherCsvTest, TheImportModeIsKeptBetweenShowings) {
   WriteJournal({});
   {

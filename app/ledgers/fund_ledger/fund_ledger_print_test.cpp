@@ -140,6 +140,33 @@ TEST_F(UnroutedFundLedgerPrintTest, AmountsWithoutAFundLineArePrintedAfterTheLed
   EXPECT_NE(text.find("伝票 40-1 貸方 20300 8,000円"), std::string::npos) << text;
 }
 
+// Book A without the fund line of 消耗品費: its cash payments move the
+// carried funds but reach no payments line.
+testing::TBook BookWithoutTheSuppliesFundLine() {
+  testing::TBook book = testing::MakeBook(testing::TBookName::A);
+  std::erase_if(book.fund_lines, [](const testing::TBookFundLine& line) { return line.code == "50210"; });
+  return book;
+}
+
+class UnlinedFundLedgerPrintTest : public FundLedgerPrintTest {
+ protected:
+  UnlinedFundLedgerPrintTest() : FundLedgerPrintTest(BookWithoutTheSuppliesFundLine()) {}
+};
+
+TEST_F(UnlinedFundLedgerPrintTest, CashPaidForAnAccountWithoutAFundLineIsPrintedAfterTheLedger) {
+  Print([](TFundLedgerPrintRequest& r) { r.Mode = 2; }, "fund_ledger_unlined");
+  EXPECT_EQ(platform::testing::PreparedTextsNamed(pages_, "MemoUnrouted"),
+            (std::vector<std::string>{"資金収支の行が見つからないため、次の金額は資金収支計算書と資金収支の元帳に入っていません。\n"
+                                      "伝票 3-1 借方 50210 54,000円\n"
+                                      "伝票 4-1 借方 50210 11,000円\n"
+                                      "伝票 6-1 借方 50210 5,000円\n"
+                                      "資金収支科目の設定を確かめてください。"}));
+  const std::string pdf = File("fund_ledger_unlined.pdf");
+  platform::ExportReportPdf(pages_, pdf);
+  const std::string text = platform::testing::RunReportTool("pdftotext -layout '" + pdf + "' -");
+  EXPECT_NE(text.find("伝票 6-1 借方 50210 5,000円"), std::string::npos) << text;
+}
+
 TEST_F(FundLedgerPrintTest, RangeLeavesOutLinesWithoutMovementsByTheOption) {
   Print([](TFundLedgerPrintRequest& r) {
     r.Mode = 1;

@@ -37,6 +37,7 @@ testing::TBookLine FeeLine(int sno, const char* date, const char* debit, const c
 // period from May to June.
 testing::TBook BookWithFees() {
   testing::TBook book = testing::MakeBook(testing::TBookName::A);
+  book.fund_lines.push_back({4, "40200", "会費収入", 0, 2, 1, {}});
   book.lines.push_back(FeeLine(11, "2024-04-15", "10110", "40200", 3000, "会費／4月分"));
   book.lines.push_back(FeeLine(12, "2024-04-20", "40200", "10110", 1000, "会費／返金"));
   book.lines.push_back(FeeLine(13, "2024-05-01", "10110", "40200", 2000, "会費"));

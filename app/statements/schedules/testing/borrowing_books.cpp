@@ -52,6 +52,11 @@ TBook BorrowingBook() {
   book.openings["22010"] = 300000;
   book.sub_openings[{"21000", "101"}] = 1200000;
   book.sub_openings[{"21000", "201"}] = 800000;
+  // The fund lines the loans move cash through, so that the fund statement
+  // takes every movement.
+  book.fund_lines.push_back({4, "21000", "長期借入金収入", 0, 2, 1, {}});
+  book.fund_lines.push_back({15, "21000", "長期借入金返済支出", 0, 2, 0, {}});
+  book.fund_lines.push_back({16, "22010", "一年以内返済予定長期借入金返済支出", 0, 2, 0, {}});
   book.lines.push_back(ScheduleLine(21, "2024-04-15", "10120", "001", "21000", "201", 500000, "借入"));
   book.lines.push_back(ScheduleLine(22, "2024-05-10", "21000", "101", "10120", "001", 100000, "返済"));
   book.lines.push_back(ScheduleLine(23, "2024-05-31", "21000", "201", "22010", "", 200000, "振替"));

@@ -72,6 +72,7 @@ TBook FixedAssetScheduleBook() {
   purchase.Lkingaku = purchase.Rkingaku = 100000;
   purchase.tekiyou1 = "書架";
   book.lines.push_back(purchase);
+  book.fund_lines.push_back({15, "11200", "備品支出", 0, 2, 0, {}});
   return book;
 }
 
