@@ -93,6 +93,9 @@ TEST_F(LinkViewTest, TheDirectScreenShowsTheLinksAndTheCharts) {
   EXPECT_EQ(accounts->rowCount(), static_cast<int>(screen.Model().Accounts.size()));
   EXPECT_EQ(accounts->item(0, 0)->foreground().color(), QColor(Qt::blue));  // 10000, a total row
   EXPECT_FALSE(screen.findChild<QPushButton*>("Button4")->isVisibleTo(&screen));
+  for (QTableWidget* grid : screen.findChildren<QTableWidget*>())
+    EXPECT_TRUE(testing::FieldNameTitles(*grid).isEmpty())
+        << grid->objectName().toStdString() << ": " << testing::FieldNameTitles(*grid).join(",").toStdString();
   Shoot(screen, "link.png");
   screen.reject();
 }
