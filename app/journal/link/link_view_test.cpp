@@ -93,9 +93,6 @@ TEST_F(LinkViewTest, TheDirectScreenShowsTheLinksAndTheCharts) {
   EXPECT_EQ(accounts->rowCount(), static_cast<int>(screen.Model().Accounts.size()));
   EXPECT_EQ(accounts->item(0, 0)->foreground().color(), QColor(Qt::blue));  // 10000, a total row
   EXPECT_FALSE(screen.findChild<QPushButton*>("Button4")->isVisibleTo(&screen));
-  for (QTableWidget* grid : screen.findChildren<QTableWidget*>())
-    EXPECT_TRUE(testing::FieldNameTitles(*grid).isEmpty())
-        << grid->objectName().toStdString() << ": " << testing::FieldNameTitles(*grid).join(",").toStdString();
   Shoot(screen, "link.png");
   screen.reject();
 }
@@ -121,6 +118,9 @@ TEST_F(LinkViewTest, TheConverterRunsAsAProgramInItsRunFolderAndItsFilesAreRead)
   ASSERT_EQ(links->rowCount(), 3);
   EXPECT_EQ(links->item(2, 1)->text(), QString::fromUtf8("保育料収入"));
   EXPECT_EQ(screen.findChild<QTableWidget*>("DBGrid1")->rowCount(), 2);
+  for (QTableWidget* grid : screen.findChildren<QTableWidget*>())
+    EXPECT_TRUE(testing::FieldNameTitles(*grid).isEmpty())
+        << grid->objectName().toStdString() << ": " << testing::FieldNameTitles(*grid).join(",").toStdString();
   Shoot(screen, "link_d.png");
   const std::string run_folder = screen.Model().RunFolder;
   screen.reject();
