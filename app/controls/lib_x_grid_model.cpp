@@ -145,16 +145,18 @@ TExportProducer TLibXGridModel::DataSetLines(platform::TDataSet& data_set) const
   };
 }
 
-int TLibXGridModel::FeedLines(const TExportProducer& produce, const std::function<void(TExportLine&&)>& take) const {
+int TLibXGridModel::FeedLines(const char* work, const TExportProducer& produce,
+                              const std::function<void(TExportLine&&)>& take) const {
   // The gauge shows once the producer knows its length; the title line
   // comes first all the same.
   class TFeed : public TExportFeed {
    public:
-    TFeed(const TLibXGridModel& grid, const std::function<void(TExportLine&&)>& take) : grid_(grid), take_(take) {}
+    TFeed(const TLibXGridModel& grid, const char* work, const std::function<void(TExportLine&&)>& take)
+        : grid_(grid), work_(work), take_(take) {}
     void Begin(int steps) override {
       if (progress_) return;
       total_ = steps;
-      progress_.emplace(Cp932String::FromUtf8("準備中"), steps);
+      progress_.emplace(Cp932String::FromUtf8(work_), steps);
       if (grid_.ExportTitles) {
         take_(grid_.TitleLine());
         count_ = 1;
@@ -184,11 +186,12 @@ int TLibXGridModel::FeedLines(const TExportProducer& produce, const std::functio
 
    private:
     const TLibXGridModel& grid_;
+    const char* work_;
     const std::function<void(TExportLine&&)>& take_;
     std::optional<platform::ScopedProgress> progress_;
     int total_ = 0, done_ = 0, count_ = 0;
     bool cancelled_ = false;
-  } feed(*this, take);
+  } feed(*this, work, take);
   produce(feed);
   return feed.Finish();
 }
@@ -208,7 +211,7 @@ int TLibXGridModel::CopyCsvFile() {
   }
   int count = 0;
   try {
-    count = FeedLines(DataSetLines(*data_set), [this](TExportLine&& line) { lines_.push_back(std::move(line)); });
+    count = FeedLines("ＣＳＶ出力", DataSetLines(*data_set), [this](TExportLine&& line) { lines_.push_back(std::move(line)); });
   } catch (const platform::EAbort&) {
     lines_.clear();
     return 0;
@@ -323,7 +326,7 @@ bool TLibXGridModel::StreamExport(const TExportProducer& produce, std::size_t wi
     std::optional<TGridSheetWriter> sheet;
     SheetStep([&] { sheet.emplace(path, style, width, TSheetKeeping::Streamed); });
     std::string csv_line;
-    count = FeedLines(produce, [&](TExportLine&& line) {
+    count = FeedLines("エクセル出力", produce, [&](TExportLine&& line) {
       csv_line.clear();
       AppendCsvLineText(csv_line, line);
       csv_line += "\r\n";

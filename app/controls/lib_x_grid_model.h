@@ -97,9 +97,11 @@ class TLibXGridModel {
   // Every record of `data_set` handed to the feed in order, a step each.
   TExportProducer DataSetLines(platform::TDataSet& data_set) const;
   // The title line (when exported) and every line `produce` makes handed
-  // to `take` in order, under the progress gauge: the number of lines, or
-  // that number negated when the user cancelled. Failures propagate.
-  int FeedLines(const TExportProducer& produce, const std::function<void(TExportLine&&)>& take) const;
+  // to `take` in order, under the progress gauge named after `work` (UTF-8):
+  // the number of lines, or that number negated when the user cancelled.
+  // Failures propagate.
+  int FeedLines(const char* work, const TExportProducer& produce,
+                const std::function<void(TExportLine&&)>& take) const;
   TGridSheetStyle SheetStyle() const;
   // The cells of the widest line an export can have when the grid's columns
   // marked in `has_cell` give a cell.

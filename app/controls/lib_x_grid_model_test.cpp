@@ -126,7 +126,7 @@ TEST_F(LibXGridModelTest, CancelKeepsTheLinesDoneAndCountsThemNegative) {
   EXPECT_THAT(csv, Not(HasSubstr("\"26\"")));
   EXPECT_FALSE(gauge_.visible());
   EXPECT_EQ(gauge_.maximum(), 100);
-  EXPECT_EQ(gauge_.captions().front(), "準備中");
+  EXPECT_EQ(gauge_.captions().front(), "ＣＳＶ出力");
   EXPECT_THAT(gauge_.captions(), ::testing::Contains("20 / 100"));
   EXPECT_EQ(gauge_.captions().back(), "25 / 100");
   EXPECT_EQ(data_set->FieldByName("code")->AsInteger(), 2);

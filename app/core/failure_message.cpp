@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "app/core/file_failure.h"
 #include "app/core/folder_writes.h"
 #include "engine/foundation/engine_error.h"
 
@@ -137,6 +138,19 @@ std::string EngineCause(const kura::EKuraEngineError& error) {
   }
 }
 
+// The changes a failure took back ("3 change(s) made since the table was
+// last written were taken back…" in the error's message item): the table
+// is as it was last written, and the user must know how much to type again.
+std::string TakeBackNote(const kura::EKuraEngineError& error) {
+  const std::string& message = error.Message;
+  if (message.find(" were taken back") == std::string::npos) return {};
+  std::size_t digits = 0;
+  while (digits < message.size() && message[digits] >= '0' && message[digits] <= '9') ++digits;
+  if (digits == 0) return {};
+  return "\n" + Named("テーブル", TableOf(error.Table)) + "は最後に書き込んだときの状態に戻り、その後の変更 " +
+         message.substr(0, digits) + " 件は取り消されました。取り消された入力を確かめて、入力し直してください。";
+}
+
 // "'<text>' is not a valid <kind>…": a typed text that did not read as a
 // value, whoever raised it.
 bool ConversionCause(const std::string& text, std::string& cause) {
@@ -201,8 +215,9 @@ bool IsForeignText(const std::string& text) {
 TFailureMessage DescribeFailure(const std::exception& error) {
   const std::string raw = error.what();
   if (const auto* engine = dynamic_cast<const kura::EKuraEngineError*>(&error)) {
-    return {EngineCause(*engine), raw};
+    return {EngineCause(*engine) + TakeBackNote(*engine), raw};
   }
+  if (const auto* file = dynamic_cast<const EFileFailure*>(&error)) return {file->Cause(), raw};
   std::string cause;
   if (ConversionCause(raw, cause)) return {cause, raw};
   if (dynamic_cast<const std::bad_alloc*>(&error)) {
@@ -224,6 +239,12 @@ TFailureMessage DescribeWriteFailure(const std::exception& error, const std::str
     failure.Details = error.what();
   }
   return failure;
+}
+
+std::optional<std::string> FolderWriteWarning(const std::string& folder) {
+  const std::optional<std::string> refusal = FolderWriteRefusal(folder);
+  if (!refusal) return std::nullopt;
+  return FolderCause(AsUtf8(folder), refusal);
 }
 
 TFailureMessage DescribeFailure(std::exception_ptr error) {

@@ -7,6 +7,7 @@
 // log of the program folder, for the maker's support to read.
 
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "platform/os/cp932.h"
@@ -35,6 +36,11 @@ TFailureMessage DescribeFailure(std::exception_ptr error);
 // the failure's own words (a table opened read-only refuses an edit as the
 // data layer's "読み取り専用のデータセット…", which names no folder).
 TFailureMessage DescribeWriteFailure(const std::exception& error, const std::string& folder);
+
+// The warning for a data folder whose books cannot be written, found
+// before the first write fails: the folder, why and what to do, as a write
+// failure says it; nothing when the folder can be written.
+std::optional<std::string> FolderWriteWarning(const std::string& folder);
 
 // True when `text` reads as English (Latin letters and no Japanese, or
 // three words of Latin letters in a row): text a bookkeeper is never shown.

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/file_failure.h"
 #include "app/core/message_log.h"
 #include "engine/components/kura_session.h"
 #include "engine/components/kura_table.h"
@@ -190,6 +193,68 @@ TEST(FailureMessageTest, ConversionAndProgramTextsNeverReachTheUserInEnglish) {
     const TFailureMessage failure = DescribeFailure(c.Error);
     EXPECT_EQ(failure.Cause, c.Cause);
     EXPECT_EQ(!failure.Details.empty(), c.KeepsDetails);
+  }
+}
+
+// A write that failed after changes had returned takes them back: the
+// engine counts them in its message item, and the user must learn how many
+// inputs are gone.
+TEST(FailureMessageTest, ChangesTakenBackAreCountedInJapanese) {
+  struct Case {
+    const char* Situation;
+    std::uint16_t Code;
+    std::string Message;
+    const char* Said;  // nullptr: nothing about changes taken back
+  };
+  const std::vector<Case> cases = {
+      {"three changes of a write that failed", kura::KURA_WRITEERR,
+       "3 change(s) made since the table was last written were taken back: short write",
+       "テーブル「denpyou1」は最後に書き込んだときの状態に戻り、その後の変更 3 件は取り消されました。"},
+      {"one change, a folder that vanished", kura::KURA_OSENOENT,
+       "1 change(s) made since the table was last written were taken back",
+       "その後の変更 1 件は取り消されました。"},
+      {"a write error without a take-back", kura::KURA_WRITEERR, "short write", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Situation);
+    TFailureMessage failure;
+    try {
+      kura::RaiseEngineError(c.Code, {.table = "/books/2026/denpyou1.DAT", .message = c.Message});
+    } catch (const std::exception& error) {
+      failure = DescribeFailure(error);
+    }
+    if (c.Said) {
+      EXPECT_THAT(failure.Cause, HasSubstr(c.Said));
+      EXPECT_THAT(failure.Cause, HasSubstr("入力し直してください"));
+    } else {
+      EXPECT_THAT(failure.Cause, Not(HasSubstr("取り消されました")));
+    }
+    EXPECT_FALSE(IsForeignText(failure.Cause)) << failure.Cause;
+  }
+}
+
+// The system's reasons are said in Japanese; its own words stay behind 詳細.
+TEST(FailureMessageTest, FileFailuresSayTheSystemsReasonInJapanese) {
+  struct Case {
+    int Error;
+    std::string Cause;
+  };
+  const std::vector<Case> cases = {
+      {ENOSPC, "注記を保存できません。「/books/2026/cyuki1.txt」のディスクに空きがありません。"},
+      {EACCES, "注記を保存できません。「/books/2026/cyuki1.txt」に書き込む権限がありません。"},
+      {EROFS, "注記を保存できません。「/books/2026/cyuki1.txt」は読み取り専用の場所にあります。"},
+      {ENOENT, "注記を保存できません。フォルダ「/books/2026/」がありません。"},
+      {EISDIR, "注記を保存できません。「/books/2026/cyuki1.txt」はファイルではなくフォルダーです。"},
+      {EIO, "注記を保存できません。「/books/2026/cyuki1.txt」の読み書きで装置のエラーが起きました (ディスクや接続を確かめてください)。"},
+      {EXDEV, "注記を保存できません。「/books/2026/cyuki1.txt」を使えません。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Error);
+    const TFailureMessage failure =
+        DescribeFailure(std::make_exception_ptr(EFileFailure("注記を保存できません。", "/books/2026/cyuki1.txt", c.Error)));
+    EXPECT_EQ(failure.Cause, c.Cause);
+    EXPECT_FALSE(IsForeignText(failure.Cause));
+    EXPECT_EQ(failure.Details, "/books/2026/cyuki1.txt: " + std::string(std::strerror(c.Error)));
   }
 }
 

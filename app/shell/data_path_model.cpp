@@ -63,6 +63,16 @@ bool DataPathFits(const Cp932String& path) {
   return false;
 }
 
+bool DataFolderWritable(const std::string& folder) {
+  const std::optional<std::string> refusal = FolderWriteRefusal(folder);
+  if (!refusal) return true;
+  platform::MessageDlg(PathUtf8(("データフォルダ「" + folder + "」" + *refusal +
+                                 "ので、データパスには使えません。書き込めるフォルダを選んでください。")
+                                    .c_str()),
+                       platform::TMsgDlgType::mtWarning, platform::mbOK);
+  return false;
+}
+
 void StorePathName1(const Cp932String& path) {
   kura::TKuraTable table1;
   PathPointAtHeadM(table1);
@@ -121,13 +131,7 @@ bool DataPathModel::OKClick(QWidget* owner) {
   if (PathIsFolder(folder)) {
     // Books that cannot be written would fail at the first voucher, with a
     // message that no longer says why.
-    if (const std::optional<std::string> refusal = FolderWriteRefusal(folder)) {
-      platform::MessageDlg(PathUtf8(("データフォルダ「" + folder + "」" + *refusal +
-                                     "ので、データパスには使えません。書き込めるフォルダを選んでください。")
-                                        .c_str()),
-                           platform::TMsgDlgType::mtWarning, platform::mbOK);
-      return false;
-    }
+    if (!DataFolderWritable(folder)) return false;
     switch (ClaimDataFolder(folder, program_.Settings().ProductCode)) {
       case TFolderOwnership::NotDataFolder:
         platform::MessageDlg(NotDataFolderMessage(), platform::TMsgDlgType::mtWarning, platform::mbOK);

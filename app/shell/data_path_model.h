@@ -53,6 +53,11 @@ class DataPathModel {
 // fits. Shows the refusal.
 bool DataPathFits(const Cp932String& path);
 
+// Refuses a data folder (an operating-system path) whose books cannot be
+// written, naming it and saying what to do; true when it can be written.
+// Shows the refusal.
+bool DataFolderWritable(const std::string& folder);
+
 // Stores `path` as `HeadM.PathName1` of the program folder.
 void StorePathName1(const Cp932String& path);
 

@@ -274,21 +274,29 @@ TEST_F(PathRegisterTest, SelectingAFolderChecksItAsTheDataPathScreenDoes) {
     AddRow(model, "兄弟製品", "sibling/");
     AddRow(model, "データなし", "plain/");
     AddRow(model, "ない", "missing/");
+    AddRow(model, "書けない", "locked/");
     model.FormClose();
   }
+  // A folder nobody may write: refused by name, as the data-path screen does.
+  MakeDataFolder(ProgramDir() + "locked/", "vesQ7K3");
+  std::filesystem::permissions(ProgramDir() + "locked/", std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::owner_exec);
   Program().SetDataPath(ProgramDir() + "2016/");
   SetHeadMText("PathName1", "2016/");
 
   struct Case {
     int No;
     bool Accepted;
-    const char* Message;
+    std::string Message;  // empty: none
   };
   const Case cases[] = {
       {3, false, "他の製品のデータフォルダですので、使用できません。"},
       {4, false, "この会計のデータディレクトリではありませんので、ご確認ください。"},
       {5, false, "データパス名が不正ですので、選択できません。"},
-      {1, true, nullptr},  // the owner's code in other capitals
+      {6, false,
+       "データフォルダ「" + ProgramDir() +
+           "locked/」は読み取り専用ですので、データパスには使えません。書き込めるフォルダを選んでください。"},
+      {1, true, ""},  // the owner's code in other capitals
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.No);
@@ -299,7 +307,7 @@ TEST_F(PathRegisterTest, SelectingAFolderChecksItAsTheDataPathScreenDoes) {
     ASSERT_TRUE(model.PathRec().Locate("No", platform::TVariant(c.No), 0));
     const std::size_t boxes_before = boxes_.texts().size();
     EXPECT_EQ(model.SelectClick(nullptr), c.Accepted);
-    if (c.Message) {
+    if (!c.Message.empty()) {
       ASSERT_EQ(boxes_.texts().size(), boxes_before + 1);
       EXPECT_EQ(boxes_.texts().back(), c.Message);
       EXPECT_EQ(Program().Folders().DataPath, ProgramDir() + "2016/");
@@ -309,6 +317,7 @@ TEST_F(PathRegisterTest, SelectingAFolderChecksItAsTheDataPathScreenDoes) {
   EXPECT_EQ(Program().Folders().DataPath, ProgramDir() + "2015/");
   EXPECT_EQ(HeadMText("PathName1"), "2015/");
   EXPECT_EQ(OwnerOf(ProgramDir() + "sibling/"), "vesT8K4");
+  std::filesystem::permissions(ProgramDir() + "locked/", std::filesystem::perms::owner_all);
 }
 
 }  // namespace

@@ -230,6 +230,10 @@ bool MainWindowModel::FormActivate() {
   if (data_path.empty() || !std::filesystem::is_directory(data_path, error)) {
     platform::ShowModalScreen("TDataPath", Owner);
     active_page_ = 0;
+  } else if (const std::optional<std::string> warning = FolderWriteWarning(data_path)) {
+    // Books that cannot be written would fail only at the first voucher,
+    // with a message that no longer says why.
+    ShowFailure(TFailureMessage{*warning, {}}, {}, platform::TMsgDlgType::mtWarning);
   }
   Init();
   if (program_.Login().ViewOnly == 1) {

@@ -417,6 +417,26 @@ TEST_F(MainWindowModelTest, InitFailuresAreToldAndTheWindowStays) {
   EXPECT_FALSE(boxes_.boxes().back().Details.empty());
 }
 
+// A data folder nobody may write is named at start-up with what to do, as
+// the failed write would say it, instead of failing only at the first
+// voucher; the start goes on.
+TEST_F(MainWindowModelTest, AReadOnlyDataFolderIsNamedAtStartUp) {
+  RecordDataFolder();
+  ASSERT_TRUE(StartUp());
+  EXPECT_TRUE(boxes_.texts().empty());
+  const std::string folder = ProgramDir() + "2026/";
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const bool started = StartUp();
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+  ASSERT_TRUE(started);
+  EXPECT_FALSE(model_.CloseRequested());
+  ASSERT_FALSE(boxes_.texts().empty());
+  EXPECT_EQ(boxes_.texts().front(), "フォルダ「" + folder +
+                                        "」は読み取り専用ですので、データを書き込めません。フォルダの設定を確かめるか、"
+                                        "書き込めるフォルダをデータパスに選んでください。");
+  EXPECT_EQ(boxes_.boxes().front().Type, platform::TMsgDlgType::mtWarning);
+}
+
 // What the data folder's tables can meet between two starts, told with the
 // start-up's own message first and then what happened and what to do.
 TEST_F(MainWindowModelTest, DamageFoundAtStartUpIsToldByItsCause) {

@@ -83,6 +83,12 @@ bool PathRegisterModel::SelectClick(QWidget* owner) {
     Refuse(RegisterUtf8("データパス名が不正ですので、選択できません。"));
     return false;
   }
+  // Books that cannot be written would fail only at the first voucher, with
+  // a message that no longer says why.
+  if (!DataFolderWritable(folder)) {
+    FormActivate();
+    return false;
+  }
   switch (ClaimDataFolder(folder, program_.Settings().ProductCode)) {
     case TFolderOwnership::NotDataFolder:
       Refuse(NotDataFolderMessage());

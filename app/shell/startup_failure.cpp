@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "app/core/failure_message.h"
+#include "app/core/file_failure.h"
 #include "platform/os/private_folder.h"
 #include "platform/ui/message_box.h"
 
@@ -17,20 +18,8 @@ namespace app {
 EStartupFailure::EStartupFailure(std::string path, std::string cause, const std::string& english_line)
     : std::runtime_error(english_line), path_(std::move(path)), cause_(std::move(cause)) {}
 
-std::string FolderFailureCause(int error) {
-  switch (error) {
-    case ENOTDIR:
-    case EEXIST: return "はフォルダーではなくファイルです";
-    case EACCES:
-    case EPERM: return "に書き込む権限がありません";
-    case EROFS: return "は読み取り専用の場所にあります";
-    case ENOENT: return "がありません";
-    case ENOSPC:
-    case EDQUOT: return "のディスクに空きがありません";
-    case ELOOP: return "はリンクです (フォルダーが要ります)";
-    default: return "を使えません (" + std::string(std::strerror(error)) + ")";
-  }
-}
+// The system's own text stays in the English line, behind 詳細.
+std::string FolderFailureCause(int error) { return FileErrorCause(error); }
 
 EStartupFailure FolderStartupFailure(const std::string& path, int error, const std::string& needed) {
   std::string english = "kura-accounting: cannot use the folder " + needed + ": ";

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <memory>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -133,6 +134,18 @@ QLineEdit* OpenGridEditor(const QAbstractItemView& grid) {
   for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
     if (editor->isVisible()) return editor;
   return nullptr;
+}
+
+QStringList FieldNameTitles(const QAbstractItemView& grid) {
+  QStringList titles;
+  const QAbstractItemModel* model = grid.model();
+  if (model == nullptr) return titles;
+  static const QRegularExpression field_name(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+  for (int column = 0; column < model->columnCount(); ++column) {
+    const QString title = model->headerData(column, Qt::Horizontal).toString().trimmed();
+    if (field_name.match(title).hasMatch()) titles << title;
+  }
+  return titles;
 }
 
 }  // namespace app::testing

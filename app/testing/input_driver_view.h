@@ -71,4 +71,9 @@ class TInputDriver {
 QLineEdit* OpenGridEditor(const QAbstractItemView& grid);
 inline bool GridEditorOpen(const QAbstractItemView& grid) { return OpenGridEditor(grid) != nullptr; }
 
+// The column titles of `grid` that read as a table's field name ("code",
+// "hojo_CD", "F2": Latin letters, digits and '_' only), which a person is
+// never shown where no caption of its own is given.
+QStringList FieldNameTitles(const QAbstractItemView& grid);
+
 }  // namespace app::testing

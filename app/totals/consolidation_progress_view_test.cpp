@@ -67,6 +67,7 @@ TEST_F(ConsolidationProgressViewTest, ClickingStopOnTheGaugeLeavesNoHalfJournal)
       clicked_at = done;
       EXPECT_TRUE(window->isVisible());
       EXPECT_EQ(window->findChild<QLabel*>()->text().toStdString(), "合計処理をしています");
+      EXPECT_EQ(window->windowTitle().toStdString(), "合計処理をしています");
       auto* bar = window->findChild<QProgressBar*>();
       EXPECT_EQ(bar->maximum(), total);
       EXPECT_GT(bar->value(), 0);

@@ -165,8 +165,36 @@ void TReportPrintPages::Close() {
   if (impl_->painter.isActive()) impl_->painter.end();
 }
 
+std::string ReportPageTitle(const TPreparedPage& page) {
+  const TReportText* title = nullptr;
+  double title_top = 0;
+  for (const TPreparedItem& item : page.Items) {
+    const auto* text = dynamic_cast<const TReportText*>(item.Object.get());
+    if (text == nullptr || !text->Visible || text->PrintedText().empty()) continue;
+    const double top = item.OffsetY + text->Size.Top;
+    if (title == nullptr || text->Font.Size > title->Font.Size || (text->Font.Size == title->Font.Size && top < title_top)) {
+      title = text;
+      title_top = top;
+    }
+  }
+  if (title == nullptr) return {};
+  QString shown = QString::fromStdString(Cp932ToUtf8ForDisplay(title->PrintedText().bytes()));
+  shown.remove(QLatin1Char(' '));
+  shown.remove(QChar(0x3000));  // the full-width blank
+  return shown.trimmed().toStdString();
+}
+
+std::string PrintJobName(const std::string& first_page_title) {
+  return first_page_title.empty() ? std::string("帳票") : first_page_title;
+}
+
+std::string PrintJobName(const TPreparedReport& report) {
+  return PrintJobName(report.Pages.empty() ? std::string() : ReportPageTitle(report.Pages.front()));
+}
+
 void PrintReport(const TPreparedReport& report, QPrinter& printer, int from_page, int to_page) {
   if (report.Pages.empty()) return;
+  if (printer.docName().isEmpty()) printer.setDocName(QString::fromStdString(PrintJobName(report)));
   int first = from_page > 0 ? from_page - 1 : 0;
   int last = to_page > 0 ? std::min(to_page, report.PageCount()) - 1 : report.PageCount() - 1;
   if (first > last) return;
@@ -177,6 +205,7 @@ void PrintReport(const TPreparedReport& report, QPrinter& printer, int from_page
 
 bool PrintReportWithDialog(const TPreparedReport& report, QWidget* parent) {
   QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(QString::fromStdString(PrintJobName(report)));
   QPrintDialog dialog(&printer, parent);
   dialog.setMinMax(1, std::max(1, report.PageCount()));
   if (dialog.exec() != QDialog::Accepted) return false;

@@ -67,12 +67,23 @@ class TReportPrintPages {
   std::unique_ptr<Impl> impl_;
 };
 
+// The title a person reads on the page: its largest text (the topmost of
+// equals), half- and full-width blanks taken out ("消 費 収 支 計 算 書" is
+// "消費収支計算書"), UTF-8; empty when the page prints no text.
+std::string ReportPageTitle(const TPreparedPage& page);
+
+// The name of the report's job in the printer queue: the title of its first
+// page, or "帳票" for a report without text.
+std::string PrintJobName(const TPreparedReport& report);
+std::string PrintJobName(const std::string& first_page_title);
+
 // Writes the pages as a PDF with the fonts embedded; EReportError naming the
 // file when it cannot be written.
 void ExportReportPdf(const TPreparedReport& report, const std::string& path);
 
 // Prints every page (or pages from..to, from 1; 0 for all) on the printer,
-// which the caller has set up.
+// which the caller has set up; a job the caller left unnamed is named after
+// the report's title.
 void PrintReport(const TPreparedReport& report, QPrinter& printer, int from_page = 0, int to_page = 0);
 
 // Shows the print dialog and prints what the user chose; false when the user

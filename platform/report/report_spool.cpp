@@ -42,6 +42,7 @@ TReportSpool::TReportSpool(std::string name)
 }
 
 void TReportSpool::AddPage(const TPreparedPage& page) {
+  if (pages_.empty()) title_ = ReportPageTitle(page);
   SpoolPicture picture;
   QPainter painter;
   painter.begin(&picture);
@@ -102,6 +103,7 @@ QImage RenderSpoolPage(const TReportSpool& spool, int index, double dpi) {
 bool PrintSpoolWithDialog(const TReportSpool& spool, QWidget* parent, const TSpoolPrint& print) {
   if (spool.PageCount() == 0) return false;
   QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(QString::fromStdString(PrintJobName(spool.Title())));
   QPrintDialog dialog(&printer, parent);
   dialog.setMinMax(1, spool.PageCount());
   if (dialog.exec() != QDialog::Accepted) return false;
@@ -118,6 +120,7 @@ bool PrintSpoolWithDialog(const TReportSpool& spool, QWidget* parent, const TSpo
 
 void PrintSpool(const TReportSpool& spool, QPrinter& printer, int first, int last) {
   if (first > last) return;
+  if (printer.docName().isEmpty()) printer.setDocName(QString::fromStdString(PrintJobName(spool.Title())));
   auto layout = [&spool](int index) {
     QPageSize size(QSizeF(spool.PageWidth(index), spool.PageHeight(index)), QPageSize::Millimeter, QString(),
                    QPageSize::ExactMatch);

@@ -30,6 +30,8 @@ class TReportSpool {
   TReportSpool& operator=(const TReportSpool&) = delete;
 
   const std::string& Name() const { return name_; }
+  // The title of the first page (ReportPageTitle); empty before it.
+  const std::string& Title() const { return title_; }
   int PageCount() const { return static_cast<int>(pages_.size()); }
   // The paper of page `index` (from 0), millimetres as it lies.
   double PageWidth(int index) const { return pages_.at(static_cast<std::size_t>(index)).width; }
@@ -49,6 +51,7 @@ class TReportSpool {
     double width = 210, height = 297;
   };
   std::string name_;
+  std::string title_;
   mutable QTemporaryFile file_;
   std::vector<PageRecord> pages_;
 };
@@ -57,7 +60,8 @@ class TReportSpool {
 QImage RenderSpoolPage(const TReportSpool& spool, int index, double dpi);
 
 // Prints pages first..last (from 0) of the spool on the printer, which the
-// caller has set up.
+// caller has set up; a job the caller left unnamed is named after the
+// report's title.
 void PrintSpool(const TReportSpool& spool, QPrinter& printer, int first, int last);
 
 // Prints pages first..last (from 0) of a spooled report on the printer.

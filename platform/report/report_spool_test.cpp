@@ -7,6 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -132,6 +136,50 @@ TEST(ReportSpoolTest, SpooledPagesDrawAsTheyDrewFromMemoryInAnyOrder) {
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(spooled_box[k], direct_box[k], direct.width() / 100) << k;
     EXPECT_LT(DifferingShare(direct, spooled), 0.1);
   }
+}
+
+// A job in the printer queue is named after the report's title: the
+// largest text of its first page, blanks taken out, whether the pages print
+// from memory or from the spool.
+TEST(ReportJobNameTest, TheJobIsNamedAfterTheTitleOfTheFirstPage) {
+  constexpr const char* kTitled = R"json({
+    "name": "statement_pl",
+    "pages": [{"name": "page1", "paper": "A4", "margins": [10, 10, 10, 10], "bands": [
+      {"type": "pageHeader", "name": "PageHeader1", "height": 60, "objects": [
+        {"type": "text", "name": "Corporation", "text": "見本学園", "font": {"size": 10},
+         "left": 0, "top": 0, "width": 200, "height": 20},
+        {"type": "text", "name": "MemoTitle", "text": "消 費 収 支 計 算 書　（本部）", "font": {"size": 16},
+         "left": 200, "top": 20, "width": 300, "height": 30}]},
+      {"type": "masterData", "name": "masterData1", "dataset": "ledger", "height": 20, "objects": [
+        {"type": "field", "name": "DescriptionText", "dataset": "ledger", "field": "tekiyou", "font": {"size": 16},
+         "left": 0, "top": 0, "width": 500, "height": 20}]}
+    ]}]
+  })json";
+  auto report = LoadReportLayoutText(kTitled, "statement_pl.json", ".");
+  auto data = testing::MakeLedgerDataSet(3, 3);
+  report->SetDataSet("ledger", data.get());
+  const TPreparedReport prepared = report->Prepare();
+  EXPECT_EQ(ReportPageTitle(prepared.Pages.front()), "消費収支計算書（本部）") << "the topmost of the largest texts";
+  EXPECT_EQ(PrintJobName(prepared), "消費収支計算書（本部）");
+  EXPECT_EQ(PrintJobName(TPreparedReport{}), "帳票");
+
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QDir::tempPath() + "/kura_job_name_test.pdf");
+  PrintReport(prepared, printer);
+  EXPECT_EQ(printer.docName().toStdString(), "消費収支計算書（本部）");
+
+  TReportSpool spool("statement_pl");
+  EXPECT_EQ(spool.Title(), "");
+  report->Prepare([&spool](TPreparedPage&& page) { spool.AddPage(page); });
+  EXPECT_EQ(spool.Title(), "消費収支計算書（本部）");
+  QPrinter spooled(QPrinter::HighResolution);
+  spooled.setOutputFormat(QPrinter::PdfFormat);
+  spooled.setOutputFileName(QDir::tempPath() + "/kura_job_name_spool_test.pdf");
+  PrintSpool(spool, spooled, 0, spool.PageCount() - 1);
+  EXPECT_EQ(spooled.docName().toStdString(), "消費収支計算書（本部）");
+  QFile::remove(printer.outputFileName());
+  QFile::remove(spooled.outputFileName());
 }
 
 }  // namespace

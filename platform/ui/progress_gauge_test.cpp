@@ -81,6 +81,10 @@ TEST(ProgressGaugeTest, QtGaugeShowsCaptionAndStepsAndTakesTheCancelClick) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->objectName(), "GaugeView");
     EXPECT_EQ(window->findChild<QLabel*>()->text(), QString::fromUtf8("データを修復しています"));
+    // The title names the work, whatever its steps say below.
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("データを修復しています"));
+    gauge.SetCaption(Cp932String::FromUtf8("2 / 4"));
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("データを修復しています"));
     auto* bar = window->findChild<QProgressBar*>();
     gauge.Step(1);
     gauge.Step(10);
@@ -99,6 +103,9 @@ TEST(ProgressGaugeTest, QtGaugeShowsCaptionAndStepsAndTakesTheCancelClick) {
   // A new operation starts uncancelled.
   gauge.Start(Cp932String::FromUtf8("次"), 2);
   EXPECT_FALSE(gauge.Cancelled());
+  EXPECT_EQ(gauge.window()->windowTitle(), QString::fromUtf8("次"));
+  gauge.Start(Cp932String(), 2);
+  EXPECT_EQ(gauge.window()->windowTitle(), QString::fromUtf8("処理中"));
   gauge.Finish();
   SetBusyCursor(previous_cursor);
   SetProgressGauge(previous_gauge);

@@ -13,6 +13,13 @@
 
 namespace platform {
 
+namespace {
+
+// The title of work started without a name.
+constexpr char kUnnamedWork[] = "処理中";
+
+}  // namespace
+
 struct QtProgressGauge::Widgets {
   QDialog window;
   QLabel* caption = nullptr;
@@ -24,7 +31,7 @@ struct QtProgressGauge::Widgets {
 QtProgressGauge::QtProgressGauge(QWidget* owner) : widgets_(std::make_unique<Widgets>(owner)) {
   QDialog& window = widgets_->window;
   window.setObjectName("GaugeView");
-  window.setWindowTitle(CaptionText("GaugeView"));
+  window.setWindowTitle(CaptionText(kUnnamedWork));
   window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   // Shown without blocking, yet no other window takes clicks while an
   // operation runs: each step processes events.
@@ -46,6 +53,9 @@ QtProgressGauge::~QtProgressGauge() = default;
 
 void QtProgressGauge::Start(const Cp932String& caption, int maximum) {
   cancelled_ = false;
+  // The title names the work for as long as it runs; the caption below may
+  // change to its steps.
+  widgets_->window.setWindowTitle(caption.empty() ? CaptionText(kUnnamedWork) : ToQString(caption));
   widgets_->caption->setText(ToQString(caption));
   widgets_->bar->setRange(0, std::max(maximum, 0));
   widgets_->bar->setValue(0);

@@ -8,7 +8,8 @@
 namespace platform {
 
 // The gauge window ("GaugeView": dialog border, centred, a lime bar, a
-// cancel button). Each step lets the window paint and take the cancel click.
+// cancel button), titled with the caption its work started with. Each step
+// lets the window paint and take the cancel click.
 class QtProgressGauge : public ProgressGauge {
  public:
   explicit QtProgressGauge(QWidget* owner = nullptr);

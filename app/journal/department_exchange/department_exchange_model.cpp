@@ -302,8 +302,7 @@ bool DepartmentExchangeModel::Button2Click() {
       return false;
     }
   } catch (const std::exception& bad) {
-    platform::MessageDlg(XchgJ(std::string("指定したデータフォルダの伝票を読めないので、インポートできません。\n") + bad.what()),
-                         platform::TMsgDlgType::mtError, platform::mbOK);
+    ShowFailure(bad, XchgJ("指定したデータフォルダの伝票を読めないので、インポートできません。"));
     return false;
   }
   int done = 0;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/journal/transfer/testing/transfer_fixture.h"
 #include "app/program/program.h"
@@ -227,6 +228,24 @@ TEST_F(DepartmentExchangeTest, RefusesTheDataFolderUnderAnotherSpellingAndAFolde
     if (entry.path().filename().string().rfind("denpyou1", 0) == 0) std::filesystem::remove(entry.path());
   EXPECT_FALSE(Import(folder, {1, 2}));
   EXPECT_NE(boxes_.texts().back().find("denpyou1"), std::string::npos);
+  EXPECT_EQ(Brief(), before);
+}
+
+// A folder whose journal the engine cannot read is told by its cause, the
+// engine's own words behind 詳細, and nothing changes.
+TEST_F(DepartmentExchangeTest, AJournalThatCannotBeReadIsToldInJapanese) {
+  const std::string folder = CopyDataFolder("damaged");
+  {
+    std::fstream file(folder + "denpyou1.DAT", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(8);
+    file.put(9);  // a version byte no engine wrote
+  }
+  const XchgTable before = Brief();
+  EXPECT_FALSE(Import(folder, {3}));
+  EXPECT_EQ(boxes_.texts().back(),
+            "指定したデータフォルダの伝票を読めないので、インポートできません。\n"
+            "テーブル「denpyou1」のファイルが壊れています。メインメニューの「破損ファイルの修復」を実行してください。");
+  EXPECT_NE(boxes_.boxes().back().Details.ToUtf8().find("Kura Engine Error # 12035"), std::string::npos);
   EXPECT_EQ(Brief(), before);
 }
 

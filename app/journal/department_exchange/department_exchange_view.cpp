@@ -145,7 +145,7 @@ Tbumontougou::Tbumontougou(TProgram& program, QWidget* owner) : QDialog(owner), 
   auto* top = new QHBoxLayout;
   auto* depts = new QTableWidget(0, 2, this);
   depts->setObjectName("DBGrid1");
-  depts->setHorizontalHeaderLabels({"code", CaptionText("部門名")});
+  depts->setHorizontalHeaderLabels({CaptionText("コード"), CaptionText("部門名")});
   depts->horizontalHeader()->setStretchLastSection(true);
   depts->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Guarded([depts] {
@@ -184,7 +184,8 @@ Tbumontougou::Tbumontougou(TProgram& program, QWidget* owner) : QDialog(owner), 
   auto make_rows = [this](const char* name) {
     auto* grid = new QTableWidget(0, 4, this);
     grid->setObjectName(name);
-    grid->setHorizontalHeaderLabels({"code", CaptionText("科目名"), CaptionText("期首繰越"), CaptionText("予算")});
+    grid->setHorizontalHeaderLabels(
+        {CaptionText("コード"), CaptionText("科目名"), CaptionText("期首繰越"), CaptionText("予算")});
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return grid;
   };

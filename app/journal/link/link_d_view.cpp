@@ -84,7 +84,7 @@ TLinkD::TLinkD(TProgram& program, QWidget* owner)
   QLabel* mark = LinkLabel(import_page, "Label6", "社会福祉法人会計の部門です。読み込みたい部門の選択に１を入れてください。");
   mark->setStyleSheet("background: #ffff00;");
   import_layout->addWidget(mark, 0, 0);
-  depts_ = LinkGrid(import_page, "DBGrid1", {"code", "部門名", "選択"});
+  depts_ = LinkGrid(import_page, "DBGrid1", {"コード", "部門名", "選択"});
   import_layout->addWidget(depts_, 1, 0, 5, 1);
   import_layout->addWidget(LinkLabel(import_page, "Label7", "インポートされる学校法人会計の部門"), 0, 1);
   auto* dept = new QLineEdit(platform::ToQString(model_.DeptName()), import_page);

@@ -118,6 +118,9 @@ TEST_F(LinkViewTest, TheConverterRunsAsAProgramInItsRunFolderAndItsFilesAreRead)
   ASSERT_EQ(links->rowCount(), 3);
   EXPECT_EQ(links->item(2, 1)->text(), QString::fromUtf8("保育料収入"));
   EXPECT_EQ(screen.findChild<QTableWidget*>("DBGrid1")->rowCount(), 2);
+  for (QTableWidget* grid : screen.findChildren<QTableWidget*>())
+    EXPECT_TRUE(testing::FieldNameTitles(*grid).isEmpty())
+        << grid->objectName().toStdString() << ": " << testing::FieldNameTitles(*grid).join(",").toStdString();
   Shoot(screen, "link_d.png");
   const std::string run_folder = screen.Model().RunFolder;
   screen.reject();

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/failure_message.h"
 #include "app/core/text_helpers.h"
 #include "app/journal/entry/journal_rules.h"
 #include "app/journal/transfer/journal_rows.h"
@@ -158,7 +159,7 @@ int VoucherLoadModel::Button1Click() {
       }
     }
   } catch (const std::exception& bad) {
-    LoadRefuse(std::string("読込先の伝票を読めません: ") + bad.what());
+    ShowFailure(bad, TransferText("読込先の伝票を読めないので、読み込みませんでした。"));
     return 0;
   }
 

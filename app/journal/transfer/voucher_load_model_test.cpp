@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/journal/transfer/testing/transfer_fixture.h"
 #include "app/program/program.h"
@@ -81,6 +82,25 @@ TEST_F(VoucherLoadTest, AFolderWithoutAJournalChangesNothing) {
   const Table before = Brief();
   EXPECT_EQ(Load(Folder() + "empty/", "2024-04-01", "2024-05-31", {platform::mrYes}), 0);
   EXPECT_EQ(Load(Folder() + "missing/", "2024-04-01", "2024-05-31", {platform::mrYes}), 0);
+  EXPECT_EQ(Brief(), before);
+}
+
+// A source journal the engine cannot read is told by its cause, the
+// engine's own words behind 詳細, and nothing is loaded.
+TEST_F(VoucherLoadTest, AJournalThatCannotBeReadIsToldInJapanese) {
+  const std::string folder = Source({TransferLine(3, 1, "2024-05-02", 1, "50210", "10110", 30, "there")},
+                                    {TransferLine(1, 1, "2024-04-01", 1, "50220", "10110", 1, "here")}, 0);
+  {
+    std::fstream file(folder + "denpyou1.DAT", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(8);
+    file.put(9);  // a version byte no engine wrote
+  }
+  const Table before = Brief();
+  EXPECT_EQ(Load(folder, "2024-04-01", "2024-05-31", {platform::mrYes}), 0);
+  EXPECT_EQ(boxes_.texts().back(),
+            "読込先の伝票を読めないので、読み込みませんでした。\n"
+            "テーブル「denpyou1」のファイルが壊れています。メインメニューの「破損ファイルの修復」を実行してください。");
+  EXPECT_NE(boxes_.boxes().back().Details.ToUtf8().find("Kura Engine Error # 12035"), std::string::npos);
   EXPECT_EQ(Brief(), before);
 }
 

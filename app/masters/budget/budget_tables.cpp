@@ -178,7 +178,7 @@ void ConsolidateBudget(kura::TKuraTable& table, TBudgetChart chart, const std::a
   std::map<std::string, std::size_t> row_of_key;
   for (std::size_t i = 0; i < total.keys.size(); ++i) row_of_key.emplace(total.keys[i], i);
 
-  platform::ScopedProgress progress(platform::Cp932String(), 20);
+  platform::ScopedProgress progress(platform::Cp932String::FromUtf8("予算を合計しています"), 20);
   for (int dept = 1; dept <= 20; ++dept) {
     progress.gauge().Step();
     if (kinds[dept] != 1) continue;

@@ -135,7 +135,7 @@ TOpeningSideSums SumOpeningView(kura::TKuraTable& view) {
 }
 
 void ConsolidateOpening(kura::TKuraTable& table, const std::array<int, 21>& kinds) {
-  platform::ScopedProgress progress(platform::Cp932String(), 20);
+  platform::ScopedProgress progress(platform::Cp932String::FromUtf8("期首繰越を合計しています"), 20);
   {
     PointOpeningView(table, 0);
     TOpeningViewOpened open(table);

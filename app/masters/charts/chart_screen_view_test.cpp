@@ -31,6 +31,7 @@
 #include "app/tables/make_table.h"
 #include "app/tables/table_access.h"
 #include "app/tables/work_folder_tables.h"
+#include "app/testing/input_driver_view.h"
 #include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
 
@@ -60,6 +61,21 @@ class ChartScreenViewTest : public testing::MastersFolderTest {
     std::ofstream(Program().Folders().ProgramDir + name, std::ios::binary) << Cp932String::FromUtf8(text).bytes();
   }
 };
+
+// The department names screen titles its columns as a person reads them,
+// never by the table's field names.
+TEST_F(ChartScreenViewTest, TheDepartmentNamesScreenTitlesItsColumnsInJapanese) {
+  Tkamoku_hojo names(Program(), Cp932String("10120"));
+  names.resize(1024, 768);
+  names.show();
+  Settle(names);
+  auto* grid = names.findChild<QTableWidget*>("DBGrid1");
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), QString::fromUtf8("コード"));
+  EXPECT_TRUE(testing::FieldNameTitles(*grid).isEmpty()) << testing::FieldNameTitles(*grid).join(",").toStdString();
+  platform::testing::SaveScreenshot(names, "kamoku_hojo.png");
+  names.reject();
+}
 
 TEST_F(ChartScreenViewTest, WithoutTheProductCodeThereIsNoSurveyTab) {
   Program().SetProductCode(Cp932String("vesT7K3"));

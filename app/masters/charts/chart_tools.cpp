@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/core/failure_message.h"
+#include "app/core/csv_fault.h"
 #include "app/core/csv_text.h"
 #include "app/core/field_text.h"
 #include "app/core/file_replace.h"
@@ -315,19 +316,40 @@ struct TBoundCsv {
   std::map<std::string, std::size_t> columns;  // CP932 field name -> position
 };
 
-TBoundCsv BindCsv(const std::string& path, const std::vector<const char*>& known, const char* key) {
+// The file's whole text; a file that is missing or cannot be read is told
+// with its path.
+std::string ReadCsvFile(const std::string& folder, const std::string& file) {
+  const std::string path = folder + file;
+  std::error_code error;
+  if (!std::filesystem::exists(path, error))
+    throw CsvFileFault(path, "がありません。読み込むファイルをこのフォルダに置いてから、もう一度実行してください。");
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw ECsvError(path + ": the file cannot be read");
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in) throw CsvFileFault(path, "を読めません。ファイルを開ける権限があるか確かめてください。");
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TBoundCsv BindCsv(const std::string& folder, const std::string& file, const std::vector<const char*>& known,
+                  const char* key) {
+  const std::string text = ReadCsvFile(folder, file);
   TBoundCsv bound;
-  bound.records = ReadCsvRecords(text);
-  if (bound.records.empty()) throw ECsvError(path + ": no header line");
+  try {
+    bound.records = ReadCsvRecords(text);
+  } catch (const ECsvError& error) {
+    throw CsvReadFault(file, error);
+  }
+  std::string names;
+  for (const char* name : known) names += (names.empty() ? "" : "、") + std::string(name);
+  if (bound.records.empty())
+    throw CsvFileFault(file, "は空です。1行目に項目名（" + names + "）を書いたファイルにしてから、もう一度実行してください。");
   const std::vector<std::string> header = bound.records.front().Values;
   bound.records.erase(bound.records.begin());
   for (std::size_t i = 0; i < header.size(); ++i)
     for (const char* name : known)
       if (header[i] == Cp932Name(name)) bound.columns[header[i]] = i;
-  if (!bound.columns.count(Cp932Name(key))) throw ECsvError(path + ": the header has no column " + key);
+  if (!bound.columns.count(Cp932Name(key)))
+    throw CsvFileFault(file, std::string("の1行目（項目名の行）に「") + key +
+                                 "」の列がありません。ＣＳＶ出力で作るファイルのように、1行目に項目名（" + names +
+                                 "）を書いてから、もう一度実行してください。");
   return bound;
 }
 
@@ -361,24 +383,30 @@ void ApplyCsv(const std::string& database, const char* table, const TBoundCsv& c
 // Every row checked before the tables change: the key present, the codes
 // and names as the chart rules want, numbers where numbers go, no key twice.
 void CheckCsv(const TBoundCsv& csv, const char* key, bool accounts, const std::string& file) {
-  std::set<std::string> keys;
+  std::map<std::string, int> keys;  // key -> the line that holds it
   for (const TCsvRecord& record : csv.records) {
     const auto value = [&](const char* name) -> std::string {
       const auto found = csv.columns.find(Cp932Name(name));
       if (found == csv.columns.end() || found->second >= record.Values.size()) return {};
       return record.Values[found->second];
     };
-    const std::string line = file + " " + std::to_string(record.Line) + "行目: ";
+    const auto fault = [&](const char* column, const std::string& why) {
+      return CsvLineFault(file, record.Line, column, why);
+    };
     const std::string key_text = value(key);
-    if (key_text.empty()) throw ECsvError(line + "key");
-    if (!keys.insert(key_text).second) throw ECsvError(line + "duplicate key");
+    if (key_text.empty()) throw fault(key, "値がありません。");
+    if (const auto [at, added] = keys.emplace(key_text, record.Line); !added)
+      throw fault(key, CsvValueShown(key_text) + "は" + std::to_string(at->second) + "行目と重なっています。");
     if (accounts && ChartRules::CheckAccountCode(Cp932String(key_text)) != TChartFault::None)
-      throw ECsvError(line + "account code");
-    if (!accounts && ToolNumber(Cp932String(key_text)) <= 0) throw ECsvError(line + "SNo");
-    if (ChartRules::CheckAccountName(Cp932String(value("科目名"))) != TChartFault::None) throw ECsvError(line + "name");
+      throw fault(key, CsvValueShown(key_text) + "は5文字の半角の科目コードではありません。");
+    if (!accounts && ToolNumber(Cp932String(key_text)) <= 0)
+      throw fault(key, CsvValueShown(key_text) + "は1以上の整数ではありません。");
+    if (const std::string name = value("科目名"); ChartRules::CheckAccountName(Cp932String(name)) != TChartFault::None)
+      throw fault("科目名", CsvValueShown(name) + "は長すぎます（全角20文字、半角40文字まで）。");
     for (const char* flag : {"FlgA", "FlgB", "FlgC", "FlgD", "FlgE", "FlgF", "FlgG", "FlgH", "FlgI"}) {
       const std::string text = value(flag);
-      if (!text.empty() && std::to_string(ToolNumber(Cp932String(text))) != text) throw ECsvError(line + flag);
+      if (!text.empty() && std::to_string(ToolNumber(Cp932String(text))) != text)
+        throw fault(flag, CsvValueShown(text) + "は整数ではありません。");
     }
   }
 }
@@ -411,8 +439,8 @@ bool ChartTools::ImportCsv() {
   if (!FullAccess()) return false;
   const std::string folder = CsvFolder();
   try {
-    const TBoundCsv accounts = BindCsv(folder + "kamoku.CSV", kAccountCsvColumns, "code");
-    const TBoundCsv fund_lines = BindCsv(folder + "kamoku2.CSV", kFundCsvColumns, "SNo");
+    const TBoundCsv accounts = BindCsv(folder, "kamoku.CSV", kAccountCsvColumns, "code");
+    const TBoundCsv fund_lines = BindCsv(folder, "kamoku2.CSV", kFundCsvColumns, "SNo");
     CheckCsv(accounts, "code", true, "kamoku.CSV");
     CheckCsv(fund_lines, "SNo", false, "kamoku2.CSV");
     // Both charts change together in the data folder.

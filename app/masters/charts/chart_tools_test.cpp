@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -191,6 +192,53 @@ TEST_F(ChartToolsTest, CsvImportBindsColumnsByNameAndKeepsTheOtherColumns) {
   write("kamoku.CSV", "code,科目名\r\n50220,\"甲\"\r\n5022,\"乙\"\r\n");
   EXPECT_FALSE(tools.ImportCsv());
   EXPECT_EQ(Snapshot(), before);
+}
+
+// A file the user can mend is told in Japanese, naming the file, the line,
+// the column and the cause; neither chart changes.
+TEST_F(ChartToolsTest, CsvImportTellsAFileToMendByLineColumnAndCause) {
+  ChartTools tools(Program(), "AAA");
+  const std::string folder = tools.CsvFolder();
+  const auto write = [&](const char* file, const std::string& utf8) {
+    std::ofstream out(folder + file, std::ios::binary | std::ios::trunc);
+    out << Cp932String::FromUtf8(utf8).bytes();
+  };
+  const std::string fund_lines = "SNo,code,科目名\r\n200,50100,\"人件費支出\"\r\n";
+  struct Case {
+    const char* Situation;
+    std::string Accounts;  // kamoku.CSV
+    std::string Said;
+  };
+  const std::vector<Case> cases = {
+      {"a code twice", "code,科目名\r\n50220,\"甲\"\r\n50220,\"乙\"\r\n",
+       "「kamoku.CSV」の3行目、「code」の列：「50220」は2行目と重なっています。"},
+      {"a code of four characters", "code,科目名\r\n5022,\"甲\"\r\n",
+       "「kamoku.CSV」の2行目、「code」の列：「5022」は5文字の半角の科目コードではありません。"},
+      {"an empty code", "code,科目名\r\n,\"甲\"\r\n", "「kamoku.CSV」の2行目、「code」の列：値がありません。"},
+      {"a flag that is not a number", "code,科目名,FlgB\r\n50220,\"甲\",２\r\n",
+       "「kamoku.CSV」の2行目、「FlgB」の列：「２」は整数ではありません。"},
+      {"a name too long", "code,科目名\r\n50220,\"" + std::string(41, 'x') + "\"\r\n",
+       "「kamoku.CSV」の2行目、「科目名」の列：「" + std::string(41, 'x') + "」は長すぎます"},
+      {"an unclosed quote", "code,科目名\r\n50220,\"甲\r\n", "「kamoku.CSV」の2行目: 引用符が閉じていません。"},
+      {"no code column", "科目名\r\n\"甲\"\r\n", "「kamoku.CSV」の1行目（項目名の行）に「code」の列がありません。"},
+      {"an empty file", "", "「kamoku.CSV」は空です。1行目に項目名（code、科目名、FlgA"},
+  };
+  const TRows before = Snapshot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Situation);
+    write("kamoku.CSV", c.Accounts);
+    write("kamoku2.CSV", fund_lines);
+    EXPECT_FALSE(tools.ImportCsv());
+    const std::string said = boxes_.texts().back();
+    EXPECT_NE(said.find("ＣＳＶ入力を中断しました。\n" + c.Said), std::string::npos) << said;
+    EXPECT_EQ(said.find("お知らせください"), std::string::npos) << "not a program fault: " << said;
+    EXPECT_EQ(Snapshot(), before);
+  }
+  write("kamoku.CSV", "code,科目名\r\n50220,\"甲\"\r\n");
+  std::filesystem::remove(folder + "kamoku2.CSV");
+  EXPECT_FALSE(tools.ImportCsv());
+  EXPECT_NE(boxes_.texts().back().find("「" + folder + "kamoku2.CSV」がありません。"), std::string::npos)
+      << boxes_.texts().back();
 }
 
 }  // namespace

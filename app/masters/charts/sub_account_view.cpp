@@ -145,7 +145,7 @@ Tkamoku_hojo::Tkamoku_hojo(TProgram& program, const platform::Cp932String& accou
   layout->addWidget(departments_);
   grid_ = new QTableWidget(0, 2, this);
   grid_->setObjectName("DBGrid1");
-  grid_->setHorizontalHeaderLabels({"hojo_CD", platform::CaptionText("補助科目名")});
+  grid_->setHorizontalHeaderLabels({platform::CaptionText("コード"), platform::CaptionText("補助科目名")});
   grid_->verticalHeader()->hide();
   grid_->setColumnWidth(1, 220);
   layout->addWidget(grid_);

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "app/core/csv_fault.h"
 #include "app/core/csv_text.h"
 #include "app/tables/data_folder_tables.h"
 #include "app/tables/table_access.h"
@@ -25,8 +26,12 @@ constexpr const char* kTemplateTables[] = {"kamoku", "kamoku2", "Hojokamoku"};
 class TTemplateCsv {
  public:
   TTemplateCsv(std::string file, std::string_view text) : file_(std::move(file)) {
-    records_ = ReadCsvRecords(text);
-    if (records_.empty()) throw ECsvError(file_ + ": no header line");
+    try {
+      records_ = ReadCsvRecords(text);
+    } catch (const ECsvError& error) {
+      throw CsvReadFault(file_, error);
+    }
+    if (records_.empty()) throw CsvFileFault(file_, "は空です。1行目に項目名の行が要ります。");
     const std::vector<std::string> header = records_.front().Values;
     records_.erase(records_.begin());
     for (std::size_t i = 0; i < header.size(); ++i) columns_[header[i]] = i;
@@ -39,7 +44,7 @@ class TTemplateCsv {
   std::string Text(const TCsvRecord& record, const char* field, bool required = false) const {
     const auto found = columns_.find(Cp932Name(field));
     if (found == columns_.end()) {
-      if (required) throw ECsvError(file_ + ": the header has no column " + field);
+      if (required) throw CsvFileFault(file_, std::string("の1行目（項目名の行）に「") + field + "」の列がありません。");
       return {};
     }
     return found->second < record.Values.size() ? record.Values[found->second] : std::string();
@@ -51,7 +56,7 @@ class TTemplateCsv {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size())
-      throw ECsvError(file_ + " " + std::to_string(record.Line) + "行目: " + field + " is not a whole number");
+      throw CsvLineFault(file_, record.Line, field, CsvValueShown(text) + "は整数ではありません。");
     return value;
   }
 

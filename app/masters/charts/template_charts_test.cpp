@@ -573,11 +573,13 @@ TEST(TemplateChartReadTest, ATextThatDoesNotReadNamesFileAndLine) {
     std::string accounts;
     const char* message;
   } cases[] = {
-      {"a flag that is not a number", header + "\"10000\",\"資産\",x\r\n", "Data7/kamoku.CSV 2行目: FlgA"},
-      {"a number with a fraction", header + "\"10000\",\"資産\",1.5\r\n", "Data7/kamoku.CSV 2行目: FlgA"},
-      {"no code column", "\"科目名\"\r\n\"資産\"\r\n", "Data7/kamoku.CSV: the header has no column code"},
-      {"no header", "", "Data7/kamoku.CSV: no header line"},
-      {"an unclosed quote", header + "\"10000,\"資産\",1\r\n", ""},
+      {"a flag that is not a number", header + "\"10000\",\"資産\",x\r\n",
+       "「Data7/kamoku.CSV」の2行目、「FlgA」の列：「x」は整数ではありません。"},
+      {"a number with a fraction", header + "\"10000\",\"資産\",1.5\r\n",
+       "「Data7/kamoku.CSV」の2行目、「FlgA」の列：「1.5」は整数ではありません。"},
+      {"no code column", "\"科目名\"\r\n\"資産\"\r\n", "「Data7/kamoku.CSV」の1行目（項目名の行）に「code」の列がありません。"},
+      {"no header", "", "「Data7/kamoku.CSV」は空です。"},
+      {"an unclosed quote", header + "\"10000,\"資産\",1\r\n", "「Data7/kamoku.CSV」の2行目: "},
   };
   const TShippedTemplateChart& good = ShippedTemplateCharts().at(0);
   for (const auto& c : cases) {

@@ -207,7 +207,8 @@ TBumonM3::TBumonM3(TProgram& program, QWidget* owner) : QDialog(owner), model_(p
   layout->addWidget(close, 0, Qt::AlignRight);
   grid_ = new QTableWidget(20, 3, this);
   grid_->setObjectName("DBGrid1");
-  grid_->setHorizontalHeaderLabels({"code", "Bumonmei", "F2"});
+  grid_->setHorizontalHeaderLabels(
+      {platform::CaptionText("コード"), platform::CaptionText("部門名"), platform::CaptionText("パスワード")});
   grid_->verticalHeader()->hide();
   grid_->setColumnWidth(1, 220);
   grid_->setItemDelegate(new TMaskedDelegate(grid_));

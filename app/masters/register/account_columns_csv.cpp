@@ -1,12 +1,14 @@
 #include "app/masters/register/account_columns_csv.h"
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
 
 #include "app/core/failure_message.h"
+#include "app/core/csv_fault.h"
 #include "app/core/csv_text.h"
 #include "app/core/table_csv.h"
 #include "app/tables/table_access.h"
@@ -36,17 +38,32 @@ struct TCsvRow {
   std::vector<std::optional<std::optional<int>>> Values;
 };
 
-std::string ReadWholeFile(const std::string& path) {
+// The file's whole text; a file that is missing or cannot be read is told
+// with its path.
+std::string ReadWholeFile(const std::string& path, const std::string& shown) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error))
+    throw CsvFileFault(shown, "がありません。ファイルの場所を確かめてから、もう一度実行してください。");
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw ECsvError(Cp932String(path).ToUtf8() + ": the file cannot be read");
+  if (!in) throw CsvFileFault(shown, "を読めません。ファイルを開ける権限があるか確かめてください。");
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::vector<TCsvRow> ReadRows(TAccountColumns kind, const std::string& path) {
-  std::vector<TCsvRecord> records = ReadCsvRecords(ReadWholeFile(path));
-  if (records.empty()) throw ECsvError(Cp932String(path).ToUtf8() + ": no header line");
-  const std::vector<std::string> header = records.front().Values;
+  const std::string shown = Cp932String(path).ToUtf8();
   const std::vector<std::string> names = AccountColumnNames(kind);
+  const std::string text = ReadWholeFile(path, shown);
+  std::vector<TCsvRecord> records;
+  try {
+    records = ReadCsvRecords(text);
+  } catch (const ECsvError& error) {
+    throw CsvReadFault(shown, error);
+  }
+  const std::string header_names = "code、科目名、" + names.front() + "～" + names.back();
+  if (records.empty())
+    throw CsvFileFault(shown, "は空です。1行目に項目名（" + header_names +
+                                  "）を書いたファイルにしてから、もう一度実行してください。");
+  const std::vector<std::string> header = records.front().Values;
   std::optional<std::size_t> code_at;
   std::map<int, std::size_t> column_at;
   for (std::size_t i = 0; i < header.size(); ++i) {
@@ -54,28 +71,35 @@ std::vector<TCsvRow> ReadRows(TAccountColumns kind, const std::string& path) {
     for (int k = 0; k < kColumnCount; ++k)
       if (header[i] == names[k]) column_at[k] = i;
   }
-  if (!code_at) throw ECsvError(Cp932String(path).ToUtf8() + ": the header has no column code");
+  if (!code_at)
+    throw CsvFileFault(shown, "の1行目（項目名の行）に「code」の列がありません。ＣＳＶ出力で作るファイルのように、1行目に項目名（" +
+                                  header_names + "）を書いてから、もう一度実行してください。");
   const bool ratios = kind == TAccountColumns::AllocationRatios;
   std::vector<TCsvRow> rows;
-  std::set<std::string> codes;
+  std::map<std::string, int> codes;  // code -> the line that holds it
   for (std::size_t r = 1; r < records.size(); ++r) {
     const TCsvRecord& record = records[r];
-    const std::string line = std::to_string(record.Line) + "行目: ";
+    const auto fault = [&](const std::string& column, const std::string& why) {
+      return CsvLineFault(shown, record.Line, column, why);
+    };
     TCsvRow row;
     row.Line = record.Line;
     row.Code = *code_at < record.Values.size() ? record.Values[*code_at] : std::string();
-    if (row.Code.empty()) throw ECsvError(line + "code");
-    if (!codes.insert(row.Code).second) throw ECsvError(line + "duplicate code");
+    if (row.Code.empty()) throw fault("code", "値がありません。");
+    if (const auto [at, added] = codes.emplace(row.Code, record.Line); !added)
+      throw fault("code", CsvValueShown(row.Code) + "は" + std::to_string(at->second) + "行目と重なっています。");
     row.Values.assign(kColumnCount, std::nullopt);
     for (const auto& [k, at] : column_at) {
-      const std::string text = at < record.Values.size() ? record.Values[at] : std::string();
-      if (text.empty()) {
+      const std::string value_text = at < record.Values.size() ? record.Values[at] : std::string();
+      if (value_text.empty()) {
         row.Values[k] = std::optional<int>();
         continue;
       }
-      const std::optional<int> value = WholeNumber(text);
+      const std::optional<int> value = WholeNumber(value_text);
       const bool fits = value && (ratios ? *value >= 0 && *value <= 100 : *value == 0 || *value == 1);
-      if (!fits) throw ECsvError(line + names[k]);
+      if (!fits)
+        throw fault(names[k], CsvValueShown(value_text) +
+                                  (ratios ? "は0から100までの整数ではありません。" : "は0か1ではありません。"));
       // A mark of 0 is no mark: stored empty, as the grid's toggle leaves it.
       row.Values[k] = !ratios && *value == 0 ? std::optional<int>() : value;
     }

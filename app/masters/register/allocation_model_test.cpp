@@ -2,6 +2,7 @@
 
 #include "app/masters/register/allocation_model.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -188,28 +189,43 @@ TEST_F(AllocationModelTest, CsvRoundTripBindsByHeaderAndSkipsUnknownCodes) {
   EXPECT_FALSE(model_.FormCloseQuery()) << "the close check then runs as ever";
 }
 
+// A bad file changes nothing and is told in Japanese, by its line, column
+// and cause: a file the user can mend, never a fault to report to the maker.
 TEST_F(AllocationModelTest, BadCsvChangesNothing) {
-  const char* files[] = {
-      "code,A01\r\n40100,abc\r\n",       // not a number
-      "code,A01\r\n40100,101\r\n",       // above 100
-      "A01,A02\r\n30,70\r\n",            // no code column
-      "code,A01\r\n40100,1\r\n40100,2\r\n",  // a code twice
-      "code,A01\r\n\"40100,1\r\n",       // an unclosed quote
+  const std::string file = csv_file_.ToUtf8();
+  const struct {
+    const char* text;
+    std::string said;
+  } cases[] = {
+      {"code,A01\r\n40100,abc\r\n", "「" + file + "」の2行目、「A01」の列：「abc」は0から100までの整数ではありません。"},
+      {"code,A01\r\n40100,101\r\n", "「" + file + "」の2行目、「A01」の列：「101」は0から100までの整数ではありません。"},
+      {"A01,A02\r\n30,70\r\n", "「" + file + "」の1行目（項目名の行）に「code」の列がありません。"},
+      {"code,A01\r\n40100,1\r\n40100,2\r\n", "「" + file + "」の3行目、「code」の列：「40100」は2行目と重なっています。"},
+      {"code,A01\r\n\"40100,1\r\n", "「" + file + "」の2行目: 引用符が閉じていません。"},
+      {"code,A01\r\n,1\r\n", "「" + file + "」の2行目、「code」の列：値がありません。"},
+      {"", "「" + file + "」は空です。1行目に項目名（code、科目名、A00～A20）を書いた"},
   };
   model_.FormActivate();
-  for (const char* text : files) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
     platform::testing::ScriptedMessageBoxes boxes;
     {
       std::ofstream out(csv_file_.bytes(), std::ios::binary);
-      out << text;
+      out << c.text;
     }
     SetColumn("40100", "A01", 5);
     model_.Button4Click();
-    EXPECT_EQ(Column("40100", "A01"), "5") << text;
-    ASSERT_EQ(boxes.texts().size(), 1u) << text;
-    EXPECT_EQ(boxes.texts()[0].rfind("CSV入力を中断しました。", 0), 0u) << text;
-    EXPECT_TRUE(model_.GridView().Active()) << text;
+    EXPECT_EQ(Column("40100", "A01"), "5");
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0].rfind("CSV入力を中断しました。\n" + c.said, 0), 0u) << boxes.texts()[0];
+    EXPECT_EQ(boxes.texts()[0].find("お知らせください"), std::string::npos) << boxes.texts()[0];
+    EXPECT_TRUE(model_.GridView().Active());
   }
+  std::filesystem::remove(csv_file_.bytes());
+  platform::testing::ScriptedMessageBoxes boxes;
+  model_.Button4Click();
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(boxes.texts()[0], "CSV入力を中断しました。\n「" + file + "」がありません。ファイルの場所を確かめてから、もう一度実行してください。");
 }
 
 }  // namespace

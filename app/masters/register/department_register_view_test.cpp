@@ -252,6 +252,7 @@ TEST_P(DeptPasswordTypingTest, StoresTheTypedPasswordOnce) {
   screen.show();
   testing::TInputDriver input(screen);
   QTableWidget& grid = *screen.DBGrid1();
+  EXPECT_TRUE(testing::FieldNameTitles(grid).isEmpty()) << testing::FieldNameTitles(grid).join(",").toStdString();
   input.ClickCell(grid, 0, 2);
   ASSERT_TRUE(testing::GridEditorOpen(grid));
   auto* editor = qobject_cast<QLineEdit*>(input.Focused());

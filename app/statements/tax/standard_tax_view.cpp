@@ -63,7 +63,7 @@ class TintedColumn : public QStyledItemDelegate {
 
 std::vector<TGridColumn> TaxGridColumns(const std::string& grid) {
   if (grid == "LibXGrid1")
-    return {TaxColumn("code", "code", 56),  TaxColumn("kamoku", "科目名", 150),
+    return {TaxColumn("code", "コード", 56),  TaxColumn("kamoku", "科目名", 150),
             TaxColumn("kin", "決済金額"),   TaxColumn("kin0", "0.非課税"),
             TaxColumn("kin1", "1.課税"),    TaxColumn("kin2", "2.課税個別対応"),
             TaxColumn("kin3", "3.特定（使途特定）", 120), TaxColumn("kin4", "4.特定（不特定）", 110),
@@ -74,7 +74,7 @@ std::vector<TGridColumn> TaxGridColumns(const std::string& grid) {
             TaxColumn("kin0", "0.非課税"), TaxColumn("kin1", "1.課税"),      TaxColumn("kin2", "2.課税個別対応"),
             TaxColumn("kin3", "3.特定（使途特定）", 120), TaxColumn("kin4", "4.特定（不特定）", 110)};
   if (grid == "LibXGrid3")
-    return {TaxColumn("code", "code", 56), TaxColumn("kamoku", "科目名", 150), TaxColumn("kin", "決済金額"),
+    return {TaxColumn("code", "コード", 56), TaxColumn("kamoku", "科目名", 150), TaxColumn("kin", "決済金額"),
             TaxColumn("kin0", "0.非課税"), TaxColumn("kin1", "1.課税"),        TaxColumn("kin2", "2.課税個別対応"),
             TaxColumn("kin5", "5.その他特定"), TaxColumn("kin6", "課税対象外"), TaxColumn("kin11", "旧課税")};
   if (grid == "LibXGrid5")
@@ -82,7 +82,7 @@ std::vector<TGridColumn> TaxGridColumns(const std::string& grid) {
             TaxColumn("kin0", "0.非課税"), TaxColumn("kin1", "1.課税"),      TaxColumn("kin2", "2.課税個別対応")};
   if (grid == "LibXGrid2")
     return {TaxColumn("denpyoNo", "伝票番号", 80), TaxColumn("hizuke", "日付", 76),
-            TaxColumn("code", "code", 56),         TaxColumn("kamoku", "科目名", 130),
+            TaxColumn("code", "コード", 56),         TaxColumn("kamoku", "科目名", 130),
             TaxColumn("kin", "決済金額"),          TaxColumn("kin0", "0.非課税"),
             TaxColumn("kin1", "1.課税"),           TaxColumn("kin2", "2.課税個別対応"),
             TaxColumn("kin3", "3.特定収入（使途特定）", 130), TaxColumn("kin4", "4.特定収入（不特定）", 130),

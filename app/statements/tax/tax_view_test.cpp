@@ -21,6 +21,7 @@
 #include "app/statements/tax/standard_tax_view.h"
 #include "app/statements/tax/tax_period_view.h"
 #include "app/testing/fixture_books.h"
+#include "app/testing/input_driver_view.h"
 #include "platform/os/testing/temp_folder.h"
 #include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
@@ -54,6 +55,9 @@ TEST_F(TaxViewTest, TheTotalsScreenOpensTheResultOfBookT1) {
     result.show();
     platform::testing::SettleEvents();
     EXPECT_EQ(result.Tabs().currentIndex(), 2);
+    for (TLibXGrid* grid : result.findChildren<TLibXGrid*>())
+      EXPECT_TRUE(testing::FieldNameTitles(*grid).isEmpty())
+          << grid->objectName().toStdString() << ": " << testing::FieldNameTitles(*grid).join(",").toStdString();
     EXPECT_EQ(result.findChild<QLineEdit*>("aa1a")->text(), "20,000,000");
     EXPECT_EQ(result.findChild<QLineEdit*>("E1")->text(), "4.76");
     EXPECT_EQ(result.findChild<QLineEdit*>("F15")->text(), "115,228");

@@ -1,11 +1,9 @@
 #include "app/statements/year_end/statement_notes.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
+#include "app/core/file_failure.h"
 #include "app/core/file_replace.h"
 #include "app/program/program.h"
 #include "platform/data/strings.h"
@@ -60,7 +58,7 @@ void WriteNotesFile(const std::string& path, const Cp932String& text) {
   platform::TStrings lines;
   lines.SetText(text.bytes());
   if (const int error = ReplaceFileContents(path, lines.Text()); error != 0)
-    throw std::runtime_error("注記を保存できません: " + path + " (" + std::strerror(error) + ")");
+    throw EFileFailure("注記を保存できません。", path, error);
 }
 
 std::optional<Cp932String> PrintedNotes(const TProgram& program, int statement) {

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include "app/program/program.h"
+#include "app/core/failure_message.h"
 #include "app/statements/year_end/statement_notes.h"
 #include "app/testing/fixture_books.h"
 #include "app/totals/testing/totals_fixture.h"
@@ -155,6 +157,26 @@ TEST_F(StatementsModelTest, NotesFileNameAndEditedTextInCp932WithCrLf) {
   EXPECT_EQ(FileBytes(books_.Books().DataDir() + "cyuki31.txt"), Sjis("一行目\r\n二行目①\r\n"));
   // The template is untouched by an edit.
   EXPECT_FALSE(std::ifstream(NotesTemplatePath(Program(), 2)).good());
+}
+
+// Notes that cannot be saved are told by the system's reason in Japanese,
+// naming the file; the system's own words stay behind 詳細.
+TEST_F(StatementsModelTest, NotesThatCannotBeSavedAreToldByTheReason) {
+  const std::string own = DeptNotesPath(Program(), 0);
+  std::filesystem::remove(own);
+  std::filesystem::create_directory(own);  // a folder where the notes file belongs
+  screens_.OnShow("Tcyuki", [&] { return platform::mrOk; });
+  model_.PageControl1Change(0);
+  TFailureMessage failure;
+  try {
+    model_.Button17Click();
+    ADD_FAILURE() << "saved";
+  } catch (const std::exception& error) {
+    failure = DescribeFailure(error);
+  }
+  std::filesystem::remove(own);
+  EXPECT_EQ(failure.Cause, "注記を保存できません。「" + own + "」はファイルではなくフォルダーです。");
+  EXPECT_NE(failure.Details.find(own), std::string::npos);
 }
 
 TEST_F(StatementsModelTest, ButtonsOpenTheirScreensByName) {

@@ -29,7 +29,7 @@ std::vector<TGridColumn> StatementColumns(int tab) {
   auto c = [](const char* field, const char* title, int width) {
     return TGridColumn{Cp932String::FromUtf8(field).bytes(), Cp932String::FromUtf8(title), width};
   };
-  std::vector<TGridColumn> columns = {c("code", "code", 56), c("科目名", "科目名", 240)};
+  std::vector<TGridColumn> columns = {c("code", "コード", 56), c("科目名", "科目名", 240)};
   if (tab == 0) {
     columns.push_back(c("残高合計", "期    末", 120));
     columns.push_back(c("前残高", "期    首", 120));

@@ -27,6 +27,7 @@
 #include "app/statements/year_end/statements_print_view.h"
 #include "app/statements/year_end/statements_view.h"
 #include "app/testing/fixture_books.h"
+#include "app/testing/input_driver_view.h"
 #include "platform/os/testing/temp_folder.h"
 #include "platform/ui/qt_japanese.h"
 #include "platform/ui/qt_text.h"
@@ -77,6 +78,9 @@ TEST_F(StatementsViewTest, FourTabsAndTheNotesButton) {
     EXPECT_EQ(pages->tabText(tab), platform::CaptionText(tabs[tab].caption));
     EXPECT_EQ(dialog.Grid(tab).model()->headerData(2, Qt::Horizontal).toString(),
               platform::CaptionText(tabs[tab].amount_title));
+    EXPECT_EQ(dialog.Grid(tab).model()->headerData(0, Qt::Horizontal).toString(), platform::CaptionText("コード"));
+    EXPECT_TRUE(testing::FieldNameTitles(dialog.Grid(tab)).isEmpty())
+        << testing::FieldNameTitles(dialog.Grid(tab)).join(",").toStdString();
     EXPECT_EQ(notes->isVisible(), tabs[tab].notes != nullptr);
     if (tabs[tab].notes) {
       EXPECT_EQ(notes->text(), platform::CaptionText(tabs[tab].notes));
