@@ -2,7 +2,9 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -101,13 +103,16 @@ Tinput4::Tinput4(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
   sub_->setMaxVisibleItems(20);
   header->addWidget(sub_, 0, 7);
   header->addWidget(new QLabel(U("期　間")), 1, 0);
-  from_ = new QDateEdit;
+  // The period's dates are typed as text: a box selects its date as it
+  // takes the focus, so that a typed date replaces it, and reads it when
+  // it is left.
+  from_ = new QLineEdit;
   from_->setObjectName("DateTimePicker1");
-  to_ = new QDateEdit;
+  to_ = new QLineEdit;
   to_->setObjectName("DateTimePicker2");
-  for (QDateEdit* box : {from_, to_}) {
-    box->setCalendarPopup(true);
-    box->setDisplayFormat("yyyy/MM/dd");
+  for (QLineEdit* box : {from_, to_}) {
+    box->setFixedWidth(QFontMetrics(box->font()).horizontalAdvance("0000/00/00") + 16);
+    box->installEventFilter(this);
   }
   header->addWidget(from_, 1, 1);
   header->addWidget(new QLabel(U("～")), 1, 2);
@@ -185,13 +190,6 @@ Tinput4::Tinput4(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
     if (model_.DBLookupComboBox2Change(FromQString(sub_->itemData(index).toString()))) grid_->setFocus();
     Repaint();
   });
-  for (QDateEdit* box : {from_, to_})
-    connect(box, &QDateEdit::editingFinished, this, [this] {
-      if (repainting_) return;
-      const platform::TDateTime from = FromQDate(from_->date()), to = FromQDate(to_->date());
-      if (from != model_.From() || to != model_.To()) model_.ChangePeriod(from, to);
-      Repaint();
-    });
   TGridEditingRules rules;
   rules.Store = [this](int row, int column, const QString& text) { return TakeCell(row, column, text); };
   rules.Enter = [this](int row, int column) {
@@ -215,7 +213,7 @@ Tinput4::~Tinput4() {
   model_.OnChanged = nullptr;
   // A period box that loses the focus while the screen goes reports no
   // change to the half-destroyed screen.
-  for (QDateEdit* box : {from_, to_}) box->disconnect(this);
+  for (QLineEdit* box : {from_, to_}) box->removeEventFilter(this);
 }
 
 void Tinput4::showEvent(QShowEvent* event) {
@@ -269,7 +267,45 @@ bool Tinput4::TakeCell(int row, int column, const QString& text) {
   return true;
 }
 
+void Tinput4::ReadPeriodBox(QLineEdit* box) {
+  if (repainting_ || reading_period_) return;
+  const platform::TDateTime shown = box == from_ ? model_.From() : model_.To();
+  if (box->text() == GridDateText(shown)) return;
+  reading_period_ = true;
+  const std::optional<platform::TDateTime> date = DateOf(box->text());
+  if (!date || *date == 0) {
+    platform::ShowMessage(Cp932String::FromUtf8("日付は「2024/05/01」の形で入力してください。"));
+  } else if (box == from_) {
+    model_.ChangePeriod(*date, model_.To());
+  } else {
+    model_.ChangePeriod(model_.From(), *date);
+  }
+  reading_period_ = false;
+  // A refused date, or a period the rows did not let go, shows the period
+  // as it stands.
+  Repaint();
+}
+
 bool Tinput4::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == from_ || watched == to_) {
+    auto* box = static_cast<QLineEdit*>(watched);
+    if (event->type() == QEvent::FocusIn) {
+      // After the click that brought the focus has placed the cursor.
+      QTimer::singleShot(0, box, [box] { box->selectAll(); });
+    } else if (event->type() == QEvent::FocusOut) {
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      // A message box or another window coming up is not a move away.
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) ReadPeriodBox(box);
+    } else if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        ReadPeriodBox(box);
+        box->selectAll();
+        return true;
+      }
+    }
+    return QDialog::eventFilter(watched, event);
+  }
   if (watched == manual_ && event->type() == QEvent::MouseButtonDblClick) {
     model_.Label4DblClick();
     return true;
@@ -310,8 +346,8 @@ void Tinput4::Repaint() {
     if (code == state.CashSubCode) sub_->setCurrentIndex(sub_->count() - 1);
   }
   sub_code_->setText(ToQString(state.CashSubCode));
-  from_->setDate(ToQDate(model_.From()));
-  to_->setDate(ToQDate(model_.To()));
+  from_->setText(GridDateText(model_.From()));
+  to_->setText(GridDateText(model_.To()));
 
   grid_->setRowCount(model_.RowCount());
   const QColor yellow(255, 255, 192);

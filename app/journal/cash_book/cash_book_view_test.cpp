@@ -207,5 +207,64 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::ValuesIn(kTypedAmounts)),
     CommitCaseName);
 
+// ---- The period's dates: a date typed into either box is read when the box is left. ----
+
+enum class TDateLeftBy { Enter, Tab, Click };
+
+class CashBookDateTest : public CashBookViewTest, public ::testing::WithParamInterface<TDateLeftBy> {
+ protected:
+  void Leave(testing::TInputDriver& input, Tinput4& screen) {
+    switch (GetParam()) {
+      case TDateLeftBy::Enter: input.Enter(); break;
+      case TDateLeftBy::Tab: input.Tab(); break;
+      case TDateLeftBy::Click: input.ClickCell(*screen.DBGrid1(), 0, kColTekiyou1); break;
+    }
+  }
+};
+
+TEST_P(CashBookDateTest, ATypedDateChangesThePeriod) {
+  Tinput4 screen(Program());
+  screen.resize(1024, 768);
+  screen.show();
+  testing::TInputDriver input(screen);
+  // Opened on the last 60 days: 2024-04-16 to 2024-06-15, three rows.
+  ASSERT_EQ(screen.DBGrid1()->rowCount(), 3);
+  // The start, then the end, one after the other: each box selects its date
+  // as it takes the focus, so that the typed one replaces it.
+  input.ClickButton("DateTimePicker1");
+  input.Type("2024/04/01");
+  if (GetParam() == TDateLeftBy::Tab) platform::testing::SaveScreenshot(screen, "cash_book_period_typing.png");
+  Leave(input, screen);
+  EXPECT_EQ(screen.Model().From(), Date("2024-04-01"));
+  EXPECT_EQ(screen.DBGrid1()->rowCount(), 4);
+  // Tab has brought the focus to the end's box already.
+  QWidget* to_box = screen.findChild<QWidget*>("DateTimePicker2");
+  if (input.Focused() != to_box) input.ClickButton("DateTimePicker2");
+  input.Type("2024/5/9");
+  Leave(input, screen);
+  EXPECT_EQ(screen.Model().To(), Date("2024-05-09"));
+  EXPECT_EQ(screen.DBGrid1()->rowCount(), 2);
+  EXPECT_EQ(to_box->property("text").toString().toStdString(), "2024/05/09");
+  EXPECT_TRUE(boxes_.texts().empty());
+
+  // A text that is no date is refused in Japanese; the period stays.
+  input.ClickButton("DateTimePicker1");
+  input.Type("4月1日ごろ");
+  Leave(input, screen);
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"日付は「2024/05/01」の形で入力してください。"});
+  EXPECT_EQ(screen.Model().From(), Date("2024-04-01"));
+  EXPECT_EQ(screen.findChild<QWidget*>("DateTimePicker1")->property("text").toString().toStdString(), "2024/04/01");
+  EXPECT_EQ(screen.DBGrid1()->rowCount(), 2);
+  EXPECT_TRUE(input.Close());
+}
+
+std::string DateCaseName(const ::testing::TestParamInfo<TDateLeftBy>& info) {
+  const char* const ways[] = {"Enter", "Tab", "Click"};
+  return ways[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, CashBookDateTest,
+                         ::testing::Values(TDateLeftBy::Enter, TDateLeftBy::Tab, TDateLeftBy::Click), DateCaseName);
+
 }  // namespace
 }  // namespace app
