@@ -2,9 +2,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFocusEvent>
-#include <QFontMetrics>
-#include <QTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/controls/grid_editing_view.h"
+#include "app/controls/typed_date_picker_view.h"
 #include "app/core/text_helpers.h"
 #include "app/journal/cash_book/cash_book_print.h"
 #include "app/program/program.h"
@@ -103,17 +101,13 @@ Tinput4::Tinput4(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
   sub_->setMaxVisibleItems(20);
   header->addWidget(sub_, 0, 7);
   header->addWidget(new QLabel(U("期　間")), 1, 0);
-  // The period's dates are typed as text: a box selects its date as it
-  // takes the focus, so that a typed date replaces it, and reads it when
-  // it is left.
-  from_ = new QLineEdit;
+  // The period's date pickers: a date typed over the selected one, stepped
+  // with the keys or picked in the calendar is read as the picker is left.
+  from_ = new TTypedDatePicker;
   from_->setObjectName("DateTimePicker1");
-  to_ = new QLineEdit;
+  to_ = new TTypedDatePicker;
   to_->setObjectName("DateTimePicker2");
-  for (QLineEdit* box : {from_, to_}) {
-    box->setFixedWidth(QFontMetrics(box->font()).horizontalAdvance("0000/00/00") + 16);
-    box->installEventFilter(this);
-  }
+  for (TTypedDatePicker* box : {from_, to_}) box->OnDateEntered = [this, box] { ReadPeriodBox(box); };
   header->addWidget(from_, 1, 1);
   header->addWidget(new QLabel(U("～")), 1, 2);
   header->addWidget(to_, 1, 3);
@@ -213,7 +207,7 @@ Tinput4::~Tinput4() {
   model_.OnChanged = nullptr;
   // A period box that loses the focus while the screen goes reports no
   // change to the half-destroyed screen.
-  for (QLineEdit* box : {from_, to_}) box->removeEventFilter(this);
+  for (TTypedDatePicker* box : {from_, to_}) box->OnDateEntered = nullptr;
 }
 
 void Tinput4::showEvent(QShowEvent* event) {
@@ -267,18 +261,19 @@ bool Tinput4::TakeCell(int row, int column, const QString& text) {
   return true;
 }
 
-void Tinput4::ReadPeriodBox(QLineEdit* box) {
+void Tinput4::ReadPeriodBox(TTypedDatePicker* box) {
   if (repainting_ || reading_period_) return;
+  const std::optional<QDate> typed = box->ReadDate();
   const platform::TDateTime shown = box == from_ ? model_.From() : model_.To();
-  if (box->text() == GridDateText(shown)) return;
+  if (typed && FromQDate(*typed) == shown) return;
   reading_period_ = true;
-  const std::optional<platform::TDateTime> date = DateOf(box->text());
-  if (!date || *date == 0) {
+  if (!typed) {
+    // Never another date than the one typed: the period stays.
     platform::ShowMessage(Cp932String::FromUtf8("日付は「2024/05/01」の形で入力してください。"));
   } else if (box == from_) {
-    model_.ChangePeriod(*date, model_.To());
+    model_.ChangePeriod(FromQDate(*typed), model_.To());
   } else {
-    model_.ChangePeriod(model_.From(), *date);
+    model_.ChangePeriod(model_.From(), FromQDate(*typed));
   }
   reading_period_ = false;
   // A refused date, or a period the rows did not let go, shows the period
@@ -287,25 +282,6 @@ void Tinput4::ReadPeriodBox(QLineEdit* box) {
 }
 
 bool Tinput4::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == from_ || watched == to_) {
-    auto* box = static_cast<QLineEdit*>(watched);
-    if (event->type() == QEvent::FocusIn) {
-      // After the click that brought the focus has placed the cursor.
-      QTimer::singleShot(0, box, [box] { box->selectAll(); });
-    } else if (event->type() == QEvent::FocusOut) {
-      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      // A message box or another window coming up is not a move away.
-      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) ReadPeriodBox(box);
-    } else if (event->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        ReadPeriodBox(box);
-        box->selectAll();
-        return true;
-      }
-    }
-    return QDialog::eventFilter(watched, event);
-  }
   if (watched == manual_ && event->type() == QEvent::MouseButtonDblClick) {
     model_.Label4DblClick();
     return true;
@@ -346,8 +322,8 @@ void Tinput4::Repaint() {
     if (code == state.CashSubCode) sub_->setCurrentIndex(sub_->count() - 1);
   }
   sub_code_->setText(ToQString(state.CashSubCode));
-  from_->setText(GridDateText(model_.From()));
-  to_->setText(GridDateText(model_.To()));
+  from_->setDate(ToQDate(model_.From()));
+  to_->setDate(ToQDate(model_.To()));
 
   grid_->setRowCount(model_.RowCount());
   const QColor yellow(255, 255, 192);

@@ -16,6 +16,7 @@ class QTableWidget;
 namespace app {
 
 class TGridEditing;
+class TTypedDatePicker;
 
 class Tinput4 : public QDialog {
  public:
@@ -35,9 +36,10 @@ class Tinput4 : public QDialog {
   // Stores a committed cell text in the row and posts it; false when the
   // text cannot be read (the user is told why).
   bool TakeCell(int row, int column, const QString& text);
-  // A period box left (or Enter in it): a typed date changes the period;
-  // a text that is no date is refused with a message and put back.
-  void ReadPeriodBox(QLineEdit* box);
+  // A period picker left (or Enter in it, or a day picked in its
+  // calendar): its date changes the period; a typed text that is no date is
+  // refused with a message and the period's date put back.
+  void ReadPeriodBox(TTypedDatePicker* box);
   void Print();
   void ExcelOutput();
 
@@ -52,8 +54,8 @@ class Tinput4 : public QDialog {
   QComboBox* cash_ = nullptr;
   QLineEdit* sub_code_ = nullptr;
   QComboBox* sub_ = nullptr;
-  QLineEdit* from_ = nullptr;
-  QLineEdit* to_ = nullptr;
+  TTypedDatePicker* from_ = nullptr;
+  TTypedDatePicker* to_ = nullptr;
   QTableWidget* grid_ = nullptr;
   TGridEditing* editing_ = nullptr;
   QLineEdit* count_ = nullptr;
