@@ -11,6 +11,9 @@ struct TGridColumn {
   std::string FieldName;
   platform::Cp932String Title;  // the title caption
   int Width = 64;               // pixels; 0 hides the column
+  // A column of amounts is at least as wide as the largest amount needs
+  // (AmountColumnWidth), whatever its width above: it never cuts a figure.
+  bool Amount = false;
   bool operator==(const TGridColumn&) const = default;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 
+#include "app/controls/amount_column_view.h"
 #include "platform/data/abort.h"
 
 namespace app {
@@ -37,7 +38,8 @@ void TLibXGrid::SetReadOnly(bool read_only) { table_.SetReadOnly(read_only); }
 void TLibXGrid::ApplyColumnWidths() {
   const std::vector<TGridColumn>& columns = model_.Rows().Columns();
   for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
-    const int width = columns[c].Width;
+    int width = columns[c].Width;
+    if (columns[c].Amount && width > 0) width = std::max(width, AmountColumnWidth(*this));
     setColumnHidden(c, width <= 0);
     if (width > 0) setColumnWidth(c, width);
   }

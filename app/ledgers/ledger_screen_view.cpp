@@ -1,3 +1,4 @@
+#include "app/controls/amount_column_view.h"
 #include "app/ledgers/ledger_screen_view.h"
 
 #include <QHBoxLayout>
@@ -54,6 +55,7 @@ QHBoxLayout* LedgerSumsRow(QWidget* parent, TEditEx* (&sums)[3]) {
     sums[i]->setReadOnly(true);
     sums[i]->SetAlignment(TAlignment::taRightJustify);
     sums[i]->setMaximumWidth(140);
+    FitAmountBox(*sums[i]);
     row->addWidget(sums[i]);
   }
   row->addSpacing(24);

@@ -81,7 +81,15 @@ void TInputDriver::ClickCell(QAbstractItemView& grid, int row, int column) {
 void TInputDriver::ClickButton(const char* object_name) {
   auto* widget = window_.findChild<QWidget*>(QString::fromUtf8(object_name));
   ASSERT_NE(widget, nullptr) << "no widget " << object_name;
-  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+  // A widget made of parts (a date picker's text and arrow) gets the click
+  // in the part under the pointer, as a person's click does.
+  const QPoint centre = widget->rect().center();
+  QWidget* part = widget->childAt(centre);
+  if (part != nullptr) {
+    QTest::mouseClick(part, Qt::LeftButton, Qt::NoModifier, part->mapFrom(widget, centre));
+  } else {
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centre);
+  }
   platform::testing::SettleEvents();
 }
 

@@ -41,8 +41,8 @@ class TInputDriver {
 
   // Scrolls the cell into view and clicks the middle of its rectangle.
   void ClickCell(QAbstractItemView& grid, int row, int column);
-  // Clicks the window's child widget of that object name (a test failure
-  // when there is none).
+  // Clicks the middle of the window's child widget of that object name (a
+  // test failure when there is none), in the part of it under the pointer.
   void ClickButton(const char* object_name);
   // Closes the window through its close event, as its close box does: true
   // when it closed.

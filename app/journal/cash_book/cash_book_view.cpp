@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/controls/grid_editing_view.h"
+#include "app/controls/typed_date_picker_view.h"
 #include "app/core/text_helpers.h"
 #include "app/journal/cash_book/cash_book_print.h"
 #include "app/program/program.h"
@@ -101,14 +101,13 @@ Tinput4::Tinput4(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
   sub_->setMaxVisibleItems(20);
   header->addWidget(sub_, 0, 7);
   header->addWidget(new QLabel(U("期　間")), 1, 0);
-  from_ = new QDateEdit;
+  // The period's date pickers: a date typed over the selected one, stepped
+  // with the keys or picked in the calendar is read as the picker is left.
+  from_ = new TTypedDatePicker;
   from_->setObjectName("DateTimePicker1");
-  to_ = new QDateEdit;
+  to_ = new TTypedDatePicker;
   to_->setObjectName("DateTimePicker2");
-  for (QDateEdit* box : {from_, to_}) {
-    box->setCalendarPopup(true);
-    box->setDisplayFormat("yyyy/MM/dd");
-  }
+  for (TTypedDatePicker* box : {from_, to_}) box->OnDateEntered = [this, box] { ReadPeriodBox(box); };
   header->addWidget(from_, 1, 1);
   header->addWidget(new QLabel(U("～")), 1, 2);
   header->addWidget(to_, 1, 3);
@@ -185,13 +184,6 @@ Tinput4::Tinput4(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
     if (model_.DBLookupComboBox2Change(FromQString(sub_->itemData(index).toString()))) grid_->setFocus();
     Repaint();
   });
-  for (QDateEdit* box : {from_, to_})
-    connect(box, &QDateEdit::editingFinished, this, [this] {
-      if (repainting_) return;
-      const platform::TDateTime from = FromQDate(from_->date()), to = FromQDate(to_->date());
-      if (from != model_.From() || to != model_.To()) model_.ChangePeriod(from, to);
-      Repaint();
-    });
   TGridEditingRules rules;
   rules.Store = [this](int row, int column, const QString& text) { return TakeCell(row, column, text); };
   rules.Enter = [this](int row, int column) {
@@ -215,7 +207,7 @@ Tinput4::~Tinput4() {
   model_.OnChanged = nullptr;
   // A period box that loses the focus while the screen goes reports no
   // change to the half-destroyed screen.
-  for (QDateEdit* box : {from_, to_}) box->disconnect(this);
+  for (TTypedDatePicker* box : {from_, to_}) box->OnDateEntered = nullptr;
 }
 
 void Tinput4::showEvent(QShowEvent* event) {
@@ -267,6 +259,26 @@ bool Tinput4::TakeCell(int row, int column, const QString& text) {
   }
   model_.PostRow(row);
   return true;
+}
+
+void Tinput4::ReadPeriodBox(TTypedDatePicker* box) {
+  if (repainting_ || reading_period_) return;
+  const std::optional<QDate> typed = box->ReadDate();
+  const platform::TDateTime shown = box == from_ ? model_.From() : model_.To();
+  if (typed && FromQDate(*typed) == shown) return;
+  reading_period_ = true;
+  if (!typed) {
+    // Never another date than the one typed: the period stays.
+    platform::ShowMessage(Cp932String::FromUtf8("日付は「2024/05/01」の形で入力してください。"));
+  } else if (box == from_) {
+    model_.ChangePeriod(FromQDate(*typed), model_.To());
+  } else {
+    model_.ChangePeriod(model_.From(), FromQDate(*typed));
+  }
+  reading_period_ = false;
+  // A refused date, or a period the rows did not let go, shows the period
+  // as it stands.
+  Repaint();
 }
 
 bool Tinput4::eventFilter(QObject* watched, QEvent* event) {

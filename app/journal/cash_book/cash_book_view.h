@@ -9,7 +9,6 @@
 #include "app/journal/cash_book/cash_book_model.h"
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
@@ -17,6 +16,7 @@ class QTableWidget;
 namespace app {
 
 class TGridEditing;
+class TTypedDatePicker;
 
 class Tinput4 : public QDialog {
  public:
@@ -36,6 +36,10 @@ class Tinput4 : public QDialog {
   // Stores a committed cell text in the row and posts it; false when the
   // text cannot be read (the user is told why).
   bool TakeCell(int row, int column, const QString& text);
+  // A period picker left (or Enter in it, or a day picked in its
+  // calendar): its date changes the period; a typed text that is no date is
+  // refused with a message and the period's date put back.
+  void ReadPeriodBox(TTypedDatePicker* box);
   void Print();
   void ExcelOutput();
 
@@ -44,13 +48,14 @@ class Tinput4 : public QDialog {
   bool shown_ = false;
   bool repainting_ = false;
   bool closing_ = false;
+  bool reading_period_ = false;
   QComboBox* dept_ = nullptr;
   QLineEdit* cash_code_ = nullptr;
   QComboBox* cash_ = nullptr;
   QLineEdit* sub_code_ = nullptr;
   QComboBox* sub_ = nullptr;
-  QDateEdit* from_ = nullptr;
-  QDateEdit* to_ = nullptr;
+  TTypedDatePicker* from_ = nullptr;
+  TTypedDatePicker* to_ = nullptr;
   QTableWidget* grid_ = nullptr;
   TGridEditing* editing_ = nullptr;
   QLineEdit* count_ = nullptr;

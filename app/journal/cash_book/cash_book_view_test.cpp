@@ -5,12 +5,15 @@
 // cash_book.png in the working folder, as a person sees it.
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -206,6 +209,106 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(TCommitBy::Enter, TCommitBy::Tab, TCommitBy::Click, TCommitBy::Close),
                        ::testing::ValuesIn(kTypedAmounts)),
     CommitCaseName);
+
+// ---- The period's dates: a date typed into either picker is read when the picker is left. ----
+
+enum class TDateLeftBy { Enter, Tab, Click };
+
+class CashBookDateTest : public CashBookViewTest, public ::testing::WithParamInterface<TDateLeftBy> {
+ protected:
+  void Leave(testing::TInputDriver& input, Tinput4& screen) {
+    switch (GetParam()) {
+      case TDateLeftBy::Enter: input.Enter(); break;
+      case TDateLeftBy::Tab: input.Tab(); break;
+      case TDateLeftBy::Click: input.ClickCell(*screen.DBGrid1(), 0, kColTekiyou1); break;
+    }
+  }
+  static std::string Shown(Tinput4& screen, const char* picker) {
+    return screen.findChild<QWidget*>(picker)->property("text").toString().toStdString();
+  }
+};
+
+TEST_P(CashBookDateTest, ATypedDateChangesThePeriod) {
+  Tinput4 screen(Program());
+  screen.resize(1024, 768);
+  screen.show();
+  testing::TInputDriver input(screen);
+  // Opened on the last 60 days: 2024-04-16 to 2024-06-15, three rows.
+  ASSERT_EQ(screen.DBGrid1()->rowCount(), 3);
+  // The start, then the end, one after the other: each picker selects its
+  // date as it takes the focus, so that the typed one replaces it.
+  input.ClickButton("DateTimePicker1");
+  input.Type("2024/04/01");
+  if (GetParam() == TDateLeftBy::Tab) platform::testing::SaveScreenshot(screen, "cash_book_period_typing.png");
+  Leave(input, screen);
+  EXPECT_EQ(screen.Model().From(), Date("2024-04-01"));
+  EXPECT_EQ(screen.DBGrid1()->rowCount(), 4);
+  // Tab has brought the focus to the end's picker already.
+  QWidget* to_box = screen.findChild<QWidget*>("DateTimePicker2");
+  if (input.Focused() != to_box) input.ClickButton("DateTimePicker2");
+  input.Type("2024/5/9");
+  Leave(input, screen);
+  EXPECT_EQ(screen.Model().To(), Date("2024-05-09"));
+  EXPECT_EQ(screen.DBGrid1()->rowCount(), 2);
+  EXPECT_EQ(Shown(screen, "DateTimePicker2"), "2024/05/09");
+  EXPECT_TRUE(boxes_.texts().empty());
+
+  // The date's digits alone, then the arrow key steps its day.
+  input.ClickButton("DateTimePicker1");
+  input.Type("20240411");
+  input.Press(Qt::Key_Up);
+  Leave(input, screen);
+  EXPECT_EQ(screen.Model().From(), Date("2024-04-12"));
+  EXPECT_EQ(Shown(screen, "DateTimePicker1"), "2024/04/12");
+  EXPECT_EQ(screen.DBGrid1()->rowCount(), 1);
+
+  // A day picked in the calendar its arrow opens is taken at once.
+  auto* to_picker = screen.findChild<QDateEdit*>("DateTimePicker2");
+  QTest::mouseClick(to_picker, Qt::LeftButton, Qt::NoModifier, QPoint(to_picker->width() - 6, to_picker->height() / 2));
+  platform::testing::SettleEvents();
+  ASSERT_TRUE(to_picker->calendarWidget()->isVisible());
+  input.Press(Qt::Key_Right);
+  input.Enter();
+  EXPECT_FALSE(to_picker->calendarWidget()->isVisible());
+  EXPECT_EQ(screen.Model().To(), Date("2024-05-10"));
+  EXPECT_EQ(screen.DBGrid1()->rowCount(), 2);
+  EXPECT_TRUE(boxes_.texts().empty());
+  EXPECT_TRUE(input.Close());
+}
+
+// A text that is no date is refused in Japanese and the period stays, though
+// the picker refused some of its keys and its sections hold another date.
+TEST_P(CashBookDateTest, ATextThatIsNoDateLeavesThePeriod) {
+  Tinput4 screen(Program());
+  screen.resize(1024, 768);
+  screen.show();
+  testing::TInputDriver input(screen);
+  ASSERT_EQ(screen.Model().From(), Date("2024-04-16"));
+  for (const char* typed : {"4月1日ごろ", "2024/13/01", "2023/02/29", "15"}) {
+    const std::vector<std::string> before = boxes_.texts();
+    input.ClickButton("DateTimePicker1");
+    input.Type(typed);
+    Leave(input, screen);
+    std::vector<std::string> told = boxes_.texts();
+    told.erase(told.begin(), told.begin() + before.size());
+    EXPECT_EQ(told, std::vector<std::string>{"日付は「2024/05/01」の形で入力してください。"}) << typed;
+    EXPECT_EQ(screen.Model().From(), Date("2024-04-16")) << typed;
+    EXPECT_EQ(Shown(screen, "DateTimePicker1"), "2024/04/16") << typed;
+    EXPECT_EQ(screen.DBGrid1()->rowCount(), 3) << typed;
+    // Away from the picker before the next try.
+    if (input.Focused() == screen.findChild<QWidget*>("DateTimePicker1"))
+      input.ClickCell(*screen.DBGrid1(), 0, kColTekiyou1);
+  }
+  EXPECT_TRUE(input.Close());
+}
+
+std::string DateCaseName(const ::testing::TestParamInfo<TDateLeftBy>& info) {
+  const char* const ways[] = {"Enter", "Tab", "Click"};
+  return ways[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, CashBookDateTest,
+                         ::testing::Values(TDateLeftBy::Enter, TDateLeftBy::Tab, TDateLeftBy::Click), DateCaseName);
 
 }  // namespace
 }  // namespace app

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/core/amount_text.h"
 #include "app/core/failure_message.h"
 #include "app/core/table_copy.h"
 #include "app/journal/entry/journal_rules.h"
@@ -151,6 +152,17 @@ void DepartmentExchangeModel::FormActivate() {
     if (!stored.empty()) Folder = stored;
   }
   headm.Close();
+}
+
+bool DepartmentExchangeModel::SetMark(int dept, const Cp932String& text) {
+  if (dept < 1 || dept > 20) return false;
+  const TAmountReading mark = ReadAmount(text);
+  if (!mark.Ok() || (mark.Value && *mark.Value != 0 && *mark.Value != 1)) {
+    XchgTell("選択は 0 か 1 で入力してください。");
+    return false;
+  }
+  Marks[dept] = mark.Value.value_or(0) == 1 ? 1 : 0;
+  return true;
 }
 
 void DepartmentExchangeModel::FormClose() {

@@ -32,6 +32,11 @@ class DepartmentExchangeModel {
   std::array<int, 21> Marks{};
   platform::Cp932String Folder;  // "入力・出力先のデータパス名"
 
+  // A mark typed for department `dept` (1 to 20): "1" marks it, "0" or an
+  // empty text unmarks it (full-width digits too); anything else is refused
+  // with a message and the mark stays.
+  bool SetMark(int dept, const platform::Cp932String& text);
+
   // The names, the stored marks and folder.
   void FormActivate();
   void FormClose();

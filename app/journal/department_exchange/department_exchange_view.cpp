@@ -1,5 +1,8 @@
 #include "app/journal/department_exchange/department_exchange_view.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,6 +13,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/controls/grid_editing_view.h"
 #include "app/program/program.h"
 #include "app/core/handler_guard.h"
 #include "engine/components/kura_query.h"
@@ -100,16 +104,12 @@ TBumonInOut::TBumonInOut(TProgram& program, QWidget* owner) : QDialog(owner), mo
   resize(720, 560);
 
   for (QPushButton* b : {export_button, import_button}) b->setEnabled(model_.Enabled());
-  // A mark is 0 or 1; anything else is put back.
-  connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (item->column() != 1) return;
-    const int d = item->row() + 1;
-    const QString text = item->text().trimmed();
-    if (text == "0" || text == "1")
-      model_.Marks[d] = text.toInt();
-    else
-      item->setText(QString::number(model_.Marks[d]));
-  });
+  // Only the marks take typing; Enter goes one row down.
+  TGridEditingRules rules;
+  rules.Editable = [](int, int column) { return column == 1; };
+  rules.Store = [this](int row, int, const QString& text) { return StoreMark(row, text); };
+  rules.Enter = [this](int row, int column) { return TGridCell{std::min(row + 1, grid_->rowCount() - 1), column}; };
+  editing_ = new TGridEditing(grid_, std::move(rules));
   connect(export_button, &QPushButton::clicked, this, [this] {
     TakeFields();
     bool done = false;
@@ -125,11 +125,23 @@ TBumonInOut::TBumonInOut(TProgram& program, QWidget* owner) : QDialog(owner), mo
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+bool TBumonInOut::StoreMark(int row, const QString& text) {
+  const std::optional<Cp932String> mark = GridCellText(text);
+  if (!mark) return false;
+  bool stored = false;
+  Guarded([&] { stored = model_.SetMark(row + 1, *mark); });
+  if (stored) grid_->item(row, 1)->setText(QString::number(model_.Marks[row + 1]));
+  return stored;
+}
+
 void TBumonInOut::TakeFields() {
   Guarded([this] { model_.Folder = platform::FromQString(folder_->text()); });
 }
 
 void TBumonInOut::done(int result) {
+  // 閉じる and the buttons store the mark being typed first; a mark refused
+  // keeps the screen open with it.
+  if (!closed_ && !editing_->Commit()) return;
   if (!closed_) {
     closed_ = true;
     TakeFields();

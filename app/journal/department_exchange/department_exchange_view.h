@@ -17,6 +17,8 @@ class QtModalScreens;
 
 namespace app {
 
+class TGridEditing;
+
 class TBumonInOut : public QDialog {
  public:
   explicit TBumonInOut(TProgram& program, QWidget* owner = nullptr);
@@ -26,8 +28,11 @@ class TBumonInOut : public QDialog {
 
  private:
   void TakeFields();
+  // Stores a typed mark; false when it was refused (the user was told why).
+  bool StoreMark(int row, const QString& text);
   DepartmentExchangeModel model_;
   QTableWidget* grid_ = nullptr;
+  TGridEditing* editing_ = nullptr;
   QLineEdit* folder_ = nullptr;
   bool closed_ = false;
 };

@@ -30,9 +30,9 @@ std::vector<TGridColumn> DeptTotalsColumns(const DeptTotalsModel& model, int tab
   const TDeptTotalsTab& info = DeptTotalsModel::Tab(tab);
   std::vector<TGridColumn> columns = {{"code", Cp932String::FromUtf8("コード"), 56},
                                       {Cp932String::FromUtf8("科目名").bytes(), Cp932String::FromUtf8("科目名"), 200},
-                                      {Cp932String::FromUtf8(info.TotalField).bytes(), model.Title(0), 100}};
+                                      {Cp932String::FromUtf8(info.TotalField).bytes(), model.Title(0), 100, true}};
   for (int k = 1; k <= DeptTotalsModel::kColumns; ++k)
-    columns.push_back({DeptAmountField(info.ColumnPrefix, k), model.Title(k), 100});
+    columns.push_back({DeptAmountField(info.ColumnPrefix, k), model.Title(k), 100, true});
   return columns;
 }
 

@@ -48,11 +48,12 @@ struct TCheckColumn {
   const char* field;
   const char* label;
   int width;
+  bool amount = false;
 };
 constexpr TCheckColumn kCheckColumns[] = {{"kamoku_ID", "科目コード", 80}, {"kamokumei", "科目名", 200},
-                                          {"kin1", "PL借方", 110},      {"kin2", "CF借方", 110},
-                                          {"kin3", "差", 100},          {"kin4", "PL貸方", 110},
-                                          {"kin5", "CF貸方", 110},      {"kin6", "差", 100}};
+                                          {"kin1", "PL借方", 110, true}, {"kin2", "CF借方", 110, true},
+                                          {"kin3", "差", 100, true},     {"kin4", "PL貸方", 110, true},
+                                          {"kin5", "CF貸方", 110, true}, {"kin6", "差", 100, true}};
 
 std::optional<int> CheckInteger(const platform::TField* field) {
   if (field == nullptr || field->IsNull()) return std::nullopt;
@@ -101,7 +102,7 @@ platform::TDataSource& FundCheckModel::Source() { return data_->source; }
 std::vector<TGridColumn> FundCheckModel::GridColumns() const {
   std::vector<TGridColumn> columns;
   for (const TCheckColumn& c : kCheckColumns)
-    columns.push_back(TGridColumn{c.field, Cp932String::FromUtf8(c.label), c.width});
+    columns.push_back(TGridColumn{c.field, Cp932String::FromUtf8(c.label), c.width, c.amount});
   return columns;
 }
 

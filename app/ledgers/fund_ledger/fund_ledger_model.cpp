@@ -35,11 +35,12 @@ struct TFundGridColumn {
   const char* field;
   const char* label;
   int width;
+  bool amount = false;
 };
 constexpr TFundGridColumn kFundGridColumns[] = {
     {"Denpyou_No", "伝票番号", 64}, {"denpyou_Sub", "枝番号", 52},  {"hizuke", "日付", 90},
-    {"tekiyou1", "摘要名", 300},    {"Lkingaku", "借方金額", 104}, {"Rkingaku", "貸方金額", 104},
-    {"zandaka", "残高", 112}};
+    {"tekiyou1", "摘要名", 300},    {"Lkingaku", "借方金額", 104, true}, {"Rkingaku", "貸方金額", 104, true},
+    {"zandaka", "残高", 112, true}};
 
 }  // namespace
 
@@ -74,7 +75,7 @@ platform::TDataSource& FundLedgerModel::Source() { return data_->source; }
 std::vector<TGridColumn> FundLedgerModel::GridColumns() const {
   std::vector<TGridColumn> columns;
   for (const TFundGridColumn& c : kFundGridColumns)
-    columns.push_back(TGridColumn{c.field, Cp932String::FromUtf8(c.label), c.width});
+    columns.push_back(TGridColumn{c.field, Cp932String::FromUtf8(c.label), c.width, c.amount});
   return columns;
 }
 

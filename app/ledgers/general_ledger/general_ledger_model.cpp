@@ -78,12 +78,12 @@ kura::TKuraTable& GeneralLedgerModel::WTBL() { return data_->wtbl; }
 platform::TDataSource& GeneralLedgerModel::Source() { return data_->source; }
 
 std::vector<TGridColumn> GeneralLedgerModel::GridColumns() const {
-  auto c = [](const char* field, const char* title, int width) {
-    return TGridColumn{field, Cp932String::FromUtf8(title), width};
+  auto c = [](const char* field, const char* title, int width, bool amount = false) {
+    return TGridColumn{field, Cp932String::FromUtf8(title), width, amount};
   };
   return {c("Denpyou_No", "伝票番号", 64), c("hizuke", "日付", 90),          c("zei", "税区分", 48),
           c("aitekamoku", "相手科目", 120), c("tekiyou1", "摘要名１", 200), c("tekiyou2", "摘要名２", tekiyou2_width_),
-          c("Lkingaku", "借　　方", 96),   c("Rkingaku", "貸　　方", 96),   c("zandaka", "残　　高", 104)};
+          c("Lkingaku", "借　　方", 96, true), c("Rkingaku", "貸　　方", 96, true), c("zandaka", "残　　高", 104, true)};
 }
 
 void GeneralLedgerModel::OpenGrid() {

@@ -57,8 +57,8 @@ std::vector<TGridColumn> MonthlyTotalsModel::GridColumns() const {
   std::vector<TGridColumn> columns = {{"code", Cp932String::FromUtf8("コード"), 56},
                                       {Name("科目名"), Cp932String::FromUtf8("科目名"), 180}};
   for (int n = 1; n <= 12; ++n)
-    columns.push_back({"M" + std::to_string(n), totals_.MonthCaptions()[n - 1], 84});
-  columns.push_back({Name("月合計"), Cp932String::FromUtf8(monthly_screen::kTotalTitle), 96});
+    columns.push_back({"M" + std::to_string(n), totals_.MonthCaptions()[n - 1], 84, true});
+  columns.push_back({Name("月合計"), Cp932String::FromUtf8(monthly_screen::kTotalTitle), 96, true});
   return columns;
 }
 

@@ -1,3 +1,4 @@
+#include "app/controls/amount_column_view.h"
 #include "app/ledgers/trial_balance/side_totals_view.h"
 
 #include <functional>
@@ -25,8 +26,8 @@ namespace {
 
 using platform::Cp932String;
 
-TGridColumn SideColumn(const char* field, const char* title, int width) {
-  return TGridColumn{Cp932String::FromUtf8(field).bytes(), Cp932String::FromUtf8(title), width};
+TGridColumn SideColumn(const char* field, const char* title, int width, bool amount = false) {
+  return TGridColumn{Cp932String::FromUtf8(field).bytes(), Cp932String::FromUtf8(title), width, amount};
 }
 
 // The read-only sums under a grid, with their captions.
@@ -42,6 +43,7 @@ std::array<TEditEx*, 4> SideSumEdits(QWidget* parent, QVBoxLayout* layout, const
     edits[i]->SetAlignment(TAlignment::taRightJustify);
     edits[i]->SetThousands(true);
     edits[i]->setMaximumWidth(130);
+    FitAmountBox(*edits[i]);
     row->addWidget(edits[i]);
   }
   layout->addLayout(row);
@@ -94,8 +96,8 @@ Tshisanhyou2::Tshisanhyou2(TProgram& program, const Cp932String& preset, QWidget
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->SetColumns({SideColumn("kamoku_CD", "科目No", 64), SideColumn("科目名", "科目名", 180),
                      SideColumn("hojo_CD", "補助科目No", 80), SideColumn("補助科目名", "補助科目名", 160),
-                     SideColumn("前残高", "前残高", 100), SideColumn("借方", "借方", 100), SideColumn("貸方", "貸方", 100),
-                     SideColumn("残高合計", "残高合計", 100)});
+                     SideColumn("前残高", "前残高", 100, true), SideColumn("借方", "借方", 100, true),
+                     SideColumn("貸方", "貸方", 100, true), SideColumn("残高合計", "残高合計", 100, true)});
   grid_->Model().SheetName = Cp932String::FromUtf8("補助科目集計");
   layout->addWidget(grid_, 1);
   sums_ = SideSumEdits(this, layout, {"前残高", "借方", "貸方", "残高合計"});
@@ -168,8 +170,8 @@ Tshisanhyou3::Tshisanhyou3(TProgram& program, const Cp932String& code, const Cp9
   grid_->setObjectName("DBGrid1");
   grid_->SetReadOnly(true);
   grid_->SetColumns({SideColumn("tekiyoumei", "摘　　要　　名", 260), SideColumn("Cnt", "件数", 60),
-                     SideColumn("kin0", "前残高", 100), SideColumn("kinL", "借方", 100), SideColumn("kinR", "貸方", 100),
-                     SideColumn("kin1", "残高合計", 100)});
+                     SideColumn("kin0", "前残高", 100, true), SideColumn("kinL", "借方", 100, true),
+                     SideColumn("kinR", "貸方", 100, true), SideColumn("kin1", "残高合計", 100, true)});
   grid_->Model().SheetName = Cp932String::FromUtf8("摘要名集計");
   layout->addWidget(grid_, 1);
   sums_ = SideSumEdits(this, layout, {"前残高", "借方", "貸方", "残高合計"});

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/controls/amount_column_view.h"
 #include "app/controls/edit_ex_view.h"
 #include "app/controls/lib_x_grid_view.h"
 #include "app/ledgers/ledger_screen_view.h"
@@ -30,16 +31,16 @@ using platform::Cp932String;
 constexpr int kHiddenMarks = 2;  // FlgA, FlgD
 
 std::vector<TGridColumn> TrialBalanceColumns(int tab) {
-  auto c = [](const char* field, const char* title, int width) {
-    return TGridColumn{Cp932String::FromUtf8(field).bytes(), Cp932String::FromUtf8(title), width};
+  auto c = [](const char* field, const char* title, int width, bool amount = false) {
+    return TGridColumn{Cp932String::FromUtf8(field).bytes(), Cp932String::FromUtf8(title), width, amount};
   };
   std::vector<TGridColumn> columns = {c("code", "コード", 56), c("科目名", "科目名", 200)};
-  if (tab != 0) columns.push_back(c("予算", "予    算", 100));
-  for (TGridColumn column : {c("前残高", "前 残 高", 100), c("借方", "借    方", 100), c("貸方", "貸    方", 100),
-                       c("残高合計", "当 残 高", 100)})
+  if (tab != 0) columns.push_back(c("予算", "予    算", 100, true));
+  for (TGridColumn column : {c("前残高", "前 残 高", 100, true), c("借方", "借    方", 100, true),
+                             c("貸方", "貸    方", 100, true), c("残高合計", "当 残 高", 100, true)})
     columns.push_back(column);
   if (tab != 0) {
-    columns.push_back(c("差異", "差    異", 100));
+    columns.push_back(c("差異", "差    異", 100, true));
     columns.push_back(c("比", "比（％）", 64));
   }
   columns.push_back(c("FlgA", "FlgA", 0));
@@ -152,6 +153,7 @@ Tshisanhyou1::Tshisanhyou1(TProgram& program, TTrialBalanceRequest* handover, QW
     edit->SetAlignment(TAlignment::taRightJustify);
     edit->SetThousands(true);
     edit->setMaximumWidth(160);
+    FitAmountBox(*edit);
   }
   layout->addLayout(bottom);
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/masters/charts/chart_sync.h"
 #include "app/masters/charts/chart_tools.h"
 #include "app/masters/charts/sub_account_view.h"
 #include "app/masters/testing/masters_fixture.h"
@@ -326,6 +327,97 @@ TEST_F(ChartScreenViewTest, TheSubAccountEditorAddsOneRowAfterAnother) {
   EXPECT_EQ(Rows("AAA", "SELECT hojo_CD, 補助科目名 FROM hojokamoku WHERE kamoku_CD = '10120' ORDER BY hojo_CD"),
             (std::vector<std::vector<std::string>>{{"001", "Ａ銀行"}, {"002", "Ｂ銀行"}, {"003", "Ｃ銀行"}, {"004", "Ｄ銀行"}}));
 }
+
+// ---- Tkamoku_hojo: a department's sub-account names typed and left every way, twice in a row. ----
+
+enum class TNameCommitBy { Enter, Tab, Click, Close };
+
+struct TTypedSubName {
+  const char* name;
+  const char* text;
+  const char* stored;  // the name afterwards; nullptr: refused with `message`, the name as before
+  const char* message;
+};
+
+const TTypedSubName kTypedSubNames[] = {
+    {"NewName", "高校の口座", "高校の口座", nullptr},
+    {"TooLong", "あいうえおかきくけこさ", nullptr, "補助科目名は全角10文字（20バイト）までです。"},
+    {"NotInCp932", "口座\u2603", nullptr, "使えない文字が含まれています。"},
+};
+
+class SubNameTypingTest : public ChartScreenViewTest,
+                          public ::testing::WithParamInterface<std::tuple<TNameCommitBy, TTypedSubName>> {
+ protected:
+  static std::string Stored(const char* hojo) {
+    return Value("AAA", std::string("SELECT 補助科目名 FROM Mhojokamoku WHERE B_ID = 1 AND kamoku_CD = '10120' AND hojo_CD = '") +
+                            hojo + "'");
+  }
+};
+
+TEST_P(SubNameTypingTest, StoresTheTypedNameOnce) {
+  const auto& [by, typed] = GetParam();
+  ChartSync(Program()).GentleRefresh();
+  const std::string before[] = {Stored("001"), Stored("002")};
+  Tkamoku_hojo screen(Program(), Cp932String("10120"));
+  screen.resize(1024, 768);
+  screen.show();
+  testing::TInputDriver input(screen);
+  QTableWidget& grid = *screen.DBGrid1();
+  ASSERT_EQ(grid.rowCount(), 2);
+  // One name after the other, as a person renames the rows.
+  for (int row = 0; row < 2; ++row) {
+    const char* hojo = row == 0 ? "001" : "002";
+    input.ClickCell(grid, row, 1);
+    ASSERT_TRUE(testing::GridEditorOpen(grid));
+    input.Type(typed.text);
+    if (row == 0 && by == TNameCommitBy::Enter && typed.stored && std::string(typed.name) == "NewName")
+      platform::testing::SaveScreenshot(screen, "dept_sub_account_names_typing.png");
+    const bool last = row == 1;
+    switch (by) {
+      case TNameCommitBy::Enter: input.Enter(); break;
+      case TNameCommitBy::Tab: input.Tab(); break;
+      case TNameCommitBy::Click: input.ClickCell(grid, 1 - row, 0); break;
+      case TNameCommitBy::Close:
+        if (!last) {
+          input.Tab();
+          break;
+        }
+        EXPECT_EQ(input.Close(), typed.stored != nullptr);
+        break;
+    }
+    if (typed.stored == nullptr) {
+      EXPECT_EQ(boxes_.texts(), std::vector<std::string>{typed.message});
+      EXPECT_EQ(Stored(hojo), before[row]);
+      ASSERT_TRUE(testing::GridEditorOpen(grid)) << "the text stays to be mended";
+      input.Escape();
+      EXPECT_TRUE(input.Close());
+      EXPECT_EQ(Stored(hojo), before[row]);
+      return;
+    }
+    EXPECT_TRUE(boxes_.texts().empty());
+    EXPECT_EQ(Stored(hojo), typed.stored);
+    if (by == TNameCommitBy::Enter) {
+      EXPECT_EQ(std::pair(grid.currentRow(), grid.currentColumn()), std::pair(std::min(row + 1, 1), 1))
+          << "Enter goes one row down";
+    }
+    if (!(by == TNameCommitBy::Close && last)) EXPECT_EQ(grid.item(row, 1)->text().toStdString(), typed.stored);
+  }
+  if (by != TNameCommitBy::Close) EXPECT_TRUE(input.Close());
+  EXPECT_FALSE(screen.isVisible());
+  EXPECT_EQ(Stored("001"), typed.stored);
+  EXPECT_EQ(Stored("002"), typed.stored) << "stored once, not undone by the close";
+}
+
+std::string SubNameCaseName(const ::testing::TestParamInfo<SubNameTypingTest::ParamType>& info) {
+  const char* const ways[] = {"Enter", "Tab", "Click", "Close"};
+  return std::string(ways[static_cast<int>(std::get<0>(info.param))]) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, SubNameTypingTest,
+                         ::testing::Combine(::testing::Values(TNameCommitBy::Enter, TNameCommitBy::Tab,
+                                                              TNameCommitBy::Click, TNameCommitBy::Close),
+                                            ::testing::ValuesIn(kTypedSubNames)),
+                         SubNameCaseName);
 
 }  // namespace
 }  // namespace app

@@ -1,5 +1,8 @@
 #include "app/masters/charts/sub_account_view.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -10,6 +13,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/controls/grid_editing_view.h"
 #include "platform/data/abort.h"
 #include "platform/ui/qt_text.h"
 
@@ -148,6 +152,12 @@ Tkamoku_hojo::Tkamoku_hojo(TProgram& program, const platform::Cp932String& accou
   grid_->setHorizontalHeaderLabels({platform::CaptionText("コード"), platform::CaptionText("補助科目名")});
   grid_->verticalHeader()->hide();
   grid_->setColumnWidth(1, 220);
+  // Only the name takes typing; Enter goes one row down.
+  TGridEditingRules rules;
+  rules.Editable = [](int, int column) { return column == 1; };
+  rules.Store = [this](int row, int, const QString& text) { return StoreName(row, text); };
+  rules.Enter = [this](int row, int column) { return TGridCell{std::min(row + 1, grid_->rowCount() - 1), column}; };
+  editing_ = new TGridEditing(grid_, std::move(rules));
   layout->addWidget(grid_);
   layout->addWidget(new QLabel(platform::CaptionText(
                                    "補助科目名の変更しか出来ません。\n補助科目の追加をしたい場合は、\n"
@@ -163,11 +173,26 @@ Tkamoku_hojo::Tkamoku_hojo(TProgram& program, const platform::Cp932String& accou
     model_.ComboBox1Change(index);
     Repaint();
   });
-  connect(grid_, &QTableWidget::cellChanged, this, [this](int row, int column) {
-    if (repainting_ || column != 1) return;
-    model_.SetName(row, platform::FromQString(CellText(grid_, row, 1)));
-    Repaint();
-  });
+}
+
+bool Tkamoku_hojo::StoreName(int row, const QString& text) {
+  const std::optional<platform::Cp932String> name = GridCellText(text);
+  if (!name) return false;
+  bool stored = false;
+  try {
+    stored = model_.SetName(row, *name);
+  } catch (...) {
+    platform::HandleApplicationException();
+  }
+  if (stored) Repaint();
+  return stored;
+}
+
+void Tkamoku_hojo::done(int result) {
+  // 閉じる stores the name being typed first; a name refused keeps the
+  // screen open with it.
+  if (!editing_->Commit()) return;
+  QDialog::done(result);
 }
 
 void Tkamoku_hojo::showEvent(QShowEvent* event) {
@@ -181,7 +206,6 @@ void Tkamoku_hojo::showEvent(QShowEvent* event) {
 }
 
 void Tkamoku_hojo::Repaint() {
-  repainting_ = true;
   departments_->clear();
   for (const platform::Cp932String& name : model_.Departments()) departments_->addItem(platform::ToQString(name));
   departments_->setCurrentIndex(model_.Shown());
@@ -192,7 +216,6 @@ void Tkamoku_hojo::Repaint() {
     grid_->setItem(i, 0, code);
     grid_->setItem(i, 1, new QTableWidgetItem(platform::ToQString(model_.Rows()[i].name)));
   }
-  repainting_ = false;
 }
 
 }  // namespace app

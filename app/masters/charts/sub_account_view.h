@@ -13,6 +13,8 @@ class QTableWidget;
 
 namespace app {
 
+class TGridEditing;
+
 class THojokamoku : public QDialog {
  public:
   THojokamoku(std::string database, const platform::Cp932String& account_code, int flg_h, QWidget* owner = nullptr);
@@ -40,17 +42,21 @@ class Tkamoku_hojo : public QDialog {
  public:
   Tkamoku_hojo(TProgram& program, const platform::Cp932String& account_code, QWidget* owner = nullptr);
   DeptSubAccountNamesModel& Model() { return model_; }
+  QTableWidget* DBGrid1() const { return grid_; }
+  void done(int result) override;
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
   void Repaint();
+  // Stores a typed name; false when it was refused (the user was told why).
+  bool StoreName(int row, const QString& text);
 
   DeptSubAccountNamesModel model_;
+  TGridEditing* editing_ = nullptr;
   QComboBox* departments_ = nullptr;
   QTableWidget* grid_ = nullptr;
-  bool repainting_ = false;
 };
 
 }  // namespace app

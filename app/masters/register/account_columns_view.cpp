@@ -231,6 +231,7 @@ bool Tanbunsette::StoreRatio(int row, int column, const QString& text) {
   }
   const QString value = ratio.value ? QString::number(*ratio.value) : QString();
   const bool stored = grid_->model()->setData(grid_->model()->index(row, column), value, Qt::EditRole);
+  if (stored) Run([&] { model_.RatioStored(); });
   Repaint();
   return stored;
 }

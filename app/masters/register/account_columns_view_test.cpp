@@ -152,9 +152,12 @@ TEST_P(RatioTypingTest, StoresTheTypedPercentageOnce) {
     EXPECT_TRUE(input.Close());
     return;
   }
+  // Every way out of the cell sums the row into A00, shown and stored.
+  EXPECT_EQ(Column("40100", "A00"), sums_to_100 ? "100" : "60");
+  if (by != TRatioCommitBy::Close)
+    EXPECT_EQ(grid.model()->index(kRow40100, kColumnA00).data().toString().toStdString(), sums_to_100 ? "100" : "60");
   if (by == TRatioCommitBy::Enter) {
-    // Enter sums the row into A00 and goes on to the next department.
-    EXPECT_EQ(Column("40100", "A00"), sums_to_100 ? "100" : "60");
+    // Enter goes on to the next department.
     EXPECT_EQ(std::pair(grid.currentIndex().row(), grid.currentIndex().column()),
               std::pair(kRow40100, kColumnA00 + 2));
   }
@@ -339,6 +342,39 @@ TEST_F(AccountColumnsViewTest, RatiosClickAndArrowsReachEveryDepartment) {
   EXPECT_FALSE(testing::GridEditorOpen(grid));
   input.ClickButton("BitBtn1");
   EXPECT_FALSE(screen.isVisible());
+}
+
+// The row's sum follows every percentage stored, whichever way its cell was
+// left: 50 then 50 by Tab and a click on one row, 60 then 40 on the next.
+TEST_F(AccountColumnsViewTest, RatiosSumTheRowOnEveryWayOutTwiceInARow) {
+  Tanbunsette screen(Program());
+  screen.resize(1024, 768);
+  screen.show();
+  testing::TInputDriver input(screen);
+  QAbstractItemView& grid = *screen.Grid();
+  const auto shown_sum = [&grid](int row) {
+    return grid.model()->index(row, kColumnA00).data().toString().toStdString();
+  };
+  constexpr int kRow40200 = kRow40100 + 1;
+  input.ClickCell(grid, kRow40100, kColumnA00 + 1);
+  input.Type("50");
+  input.Tab();
+  EXPECT_EQ(Column("40100", "A00"), "50");
+  EXPECT_EQ(shown_sum(kRow40100), "50");
+  input.Type("50");
+  input.ClickCell(grid, kRow40200, kColumnA00 + 1);
+  EXPECT_EQ(Column("40100", "A00"), "100");
+  EXPECT_EQ(shown_sum(kRow40100), "100");
+  input.Type("60");
+  input.Tab();
+  EXPECT_EQ(shown_sum(kRow40200), "60");
+  input.Type("40");
+  input.ClickCell(grid, kRow40100, 0);
+  EXPECT_EQ(shown_sum(kRow40200), "100");
+  EXPECT_TRUE(boxes_.texts().empty());
+  EXPECT_TRUE(input.Close());
+  EXPECT_EQ(Column("40100", "A01") + "/" + Column("40100", "A02") + "=" + Column("40100", "A00"), "50/50=100");
+  EXPECT_EQ(Column("40200", "A01") + "/" + Column("40200", "A02") + "=" + Column("40200", "A00"), "60/40=100");
 }
 
 }  // namespace

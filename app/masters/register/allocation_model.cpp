@@ -98,6 +98,12 @@ void AllocationModel::StoreSum() {
   table_.Post();
 }
 
+void AllocationModel::RatioStored() {
+  if (!table_.Active() || table_.IsEmpty() || !RowWritable()) return;
+  StoreSum();
+  Changed();
+}
+
 int AllocationModel::GridEnter(int k) {
   if (!table_.Active() || table_.IsEmpty() || !RowWritable()) return k;
   StoreSum();

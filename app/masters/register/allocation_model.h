@@ -59,6 +59,9 @@ class AllocationModel {
   // Enter in column k: `A00` becomes the sum; returns the column the
   // cursor goes to (after `A20`, `A00` of the next row).
   int GridEnter(int k);
+  // A percentage of the current row was stored, however its cell was left:
+  // `A00` becomes the row's sum at once, as Enter makes it.
+  void RatioStored();
   // "再計算": false, on the row, after the message when a sum is neither 0
   // nor 100.
   bool Button1Click();

@@ -1,0 +1,260 @@
+// The ledger and totals screens over a large corporation's year, at 1024 ×
+// 768: every amount they show stands whole in its column or box, and each
+// column or box of amounts has room for the largest amount the books hold
+// either way ("-14,411,518,807,585"). A cut figure would be drawn with "…"
+// (or, in a box, lose its first digits). With KURA_SCREENSHOT_DIR set each
+// screen leaves widest_<screen>.png there.
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTabWidget>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/controls/edit_ex_view.h"
+#include "app/controls/lib_x_grid_view.h"
+#include "app/core/amount_text.h"
+#include "app/ledgers/departments/dept_totals_view.h"
+#include "app/ledgers/departments/testing/breakdown_books.h"
+#include "app/ledgers/fund_check/fund_check_view.h"
+#include "app/ledgers/fund_ledger/fund_ledger_view.h"
+#include "app/ledgers/general_ledger/general_ledger_view.h"
+#include "app/ledgers/monthly/monthly_totals_view.h"
+#include "app/ledgers/trial_balance/side_totals_view.h"
+#include "app/ledgers/trial_balance/trial_balance_view.h"
+#include "app/masters/charts/picker_model.h"
+#include "app/program/program.h"
+#include "app/testing/fixture_books.h"
+#include "engine/components/kura_table.h"
+#include "platform/os/testing/temp_folder.h"
+#include "platform/ui/qt_japanese.h"
+#include "platform/ui/qt_text.h"
+#include "platform/ui/testing/qt_test_application.h"
+#include "platform/ui/testing/scripted_services.h"
+
+namespace app {
+namespace {
+
+using platform::Cp932String;
+
+// A fourteen-digit figure: equipment paid from 現金, whose balance then
+// falls to -10,000,000,465,000 in May (any more and the totals would pass
+// the largest amount).
+constexpr testing::Yen kEquipment = 10'000'001'000'000;
+
+testing::TBookLine LargeLine(int sno, const char* date, const char* debit, const char* credit, testing::Yen amount,
+                             const char* text, int dept = 1) {
+  testing::TBookLine line;
+  line.SNo = sno;
+  line.date = date;
+  line.Lcode = debit;
+  line.Rcode = credit;
+  line.Lkingaku = line.Rkingaku = amount;
+  line.tekiyou1 = text;
+  line.FlgT = dept;
+  return line;
+}
+
+// Book A with the large voucher.
+testing::TBook LargeBook() {
+  testing::TBook book = testing::WithClosingTotalLines(testing::MakeBook(testing::TBookName::A));
+  book.lines.push_back(LargeLine(9, "2024-05-25", "50210", "10110", kEquipment, "設備一括"));
+  return book;
+}
+
+bool ShowsAmount(const QString& text) {
+  return text.contains(',') && AmountValue(platform::FromQString(text.trimmed())).has_value();
+}
+
+int TextWidth(const QFont& font, const QString& text) { return QFontMetrics(font).horizontalAdvance(text); }
+
+const QString& Widest() {
+  static const QString widest = platform::ToQString(AmountShownText(-kLargestAmount));
+  return widest;
+}
+
+// What a grid's cells leave for their text: the focus frame's margin and a
+// pixel on each side, and the grid line.
+int CellRoom(const QTableView& grid, int column) {
+  const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+  return grid.columnWidth(column) - 2 * margin - 1;
+}
+
+// Every amount a grid shows fits its column, and every column that shows
+// amounts has room for the widest. Returns how many of its amounts have
+// fourteen digits and a sign, the widest kind.
+int ExpectAmountsWhole(const QTableView& grid, const std::string& where) {
+  int widest_shown = 0;
+  const QAbstractItemModel& model = *grid.model();
+  for (int column = 0; column < model.columnCount(); ++column) {
+    if (grid.isColumnHidden(column)) continue;
+    const std::string title = model.headerData(column, Qt::Horizontal).toString().toStdString();
+    bool amounts = false;
+    for (int row = 0; row < model.rowCount(); ++row) {
+      const QModelIndex index = model.index(row, column);
+      const QString text = index.data().toString();
+      if (!ShowsAmount(text)) continue;
+      amounts = true;
+      const QVariant font = index.data(Qt::FontRole);
+      EXPECT_LE(TextWidth(font.isValid() ? font.value<QFont>() : grid.font(), text), CellRoom(grid, column))
+          << where << ": " << title << " cuts " << text.toStdString() << " on row " << row;
+      if (text.startsWith('-') && text.size() == Widest().size()) ++widest_shown;
+    }
+    if (!amounts) continue;
+    QFont bold = grid.font();
+    bold.setBold(true);
+    EXPECT_LE(TextWidth(bold, Widest()), CellRoom(grid, column))
+        << where << ": " << title << " has no room for " << Widest().toStdString();
+  }
+  return widest_shown;
+}
+
+// The read-only sum boxes of a screen: their amounts fit, and so would the
+// widest.
+void ExpectSumsWhole(QWidget& screen, const std::string& where) {
+  for (QLineEdit* edit : screen.findChildren<QLineEdit*>()) {
+    // TEditEx has no meta-object of its own: findChildren would take any
+    // line edit for one.
+    auto* box = dynamic_cast<TEditEx*>(edit);
+    if (box == nullptr || !box->isVisible() || !(box->Thousands() || ShowsAmount(box->text()))) continue;
+    const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+    // A line edit keeps two pixels beside its text within the frame.
+    const int room = box->width() - 2 * frame - 4 - box->textMargins().left() - box->textMargins().right();
+    EXPECT_LE(TextWidth(box->font(), Widest()), room) << where << ": " << box->objectName().toStdString()
+                                                      << " has no room for " << Widest().toStdString();
+  }
+}
+
+void AtScreenSize(QDialog& screen) {
+  screen.setWindowState(Qt::WindowNoState);
+  screen.resize(1024, 768);
+  screen.show();
+  platform::testing::SettleEvents();
+}
+
+class WidestAmountsViewTest : public platform::testing::TempFolderTest {
+ protected:
+  WidestAmountsViewTest() { platform::UseIpaScreenFont(platform::testing::TestQtApplication()); }
+
+  platform::testing::ScriptedMessageBoxes boxes_;
+  platform::testing::CountingBusyCursor cursor_;
+};
+
+TEST_F(WidestAmountsViewTest, TheTrialBalanceAndItsSideScreensShowEveryAmountWhole) {
+  testing::TFixtureBooks books(Folder(), LargeBook());
+  ASSERT_TRUE(books.RunPeriod({})) << (boxes_.texts().empty() ? "" : boxes_.texts().front());
+  {
+    Tshisanhyou1 screen(books.Program());
+    AtScreenSize(screen);
+    auto* pages = screen.findChild<QTabWidget*>("PageControl1");
+    ASSERT_NE(pages, nullptr);
+    int widest = 0;
+    for (int tab = 0; tab < pages->count(); ++tab) {
+      pages->setCurrentIndex(tab);
+      platform::testing::SettleEvents();
+      widest += ExpectAmountsWhole(screen.Grid(tab), "trial balance tab " + std::to_string(tab));
+      ExpectSumsWhole(screen, "trial balance tab " + std::to_string(tab));
+      platform::testing::SaveScreenshot(screen, QString("widest_trial_balance_%1.png").arg(tab));
+    }
+    EXPECT_GT(widest, 0) << "現金's balance of -10,000,000,465,000";
+    screen.reject();
+  }
+  {
+    Tshisanhyou2 screen(books.Program(), Cp932String("10110"));
+    AtScreenSize(screen);
+    ExpectAmountsWhole(screen.Grid(), "sub-account totals");
+    ExpectSumsWhole(screen, "sub-account totals");
+    platform::testing::SaveScreenshot(screen, "widest_subaccount_totals.png");
+    screen.reject();
+  }
+  {
+    Tshisanhyou3 screen(books.Program(), Cp932String("10110"), Cp932String::FromUtf8("現　　金"));
+    AtScreenSize(screen);
+    EXPECT_GT(ExpectAmountsWhole(screen.Grid(), "description totals"), 0);
+    ExpectSumsWhole(screen, "description totals");
+    platform::testing::SaveScreenshot(screen, "widest_description_totals.png");
+    screen.reject();
+  }
+  {
+    Tshisanhyou_CHK screen(books.Program());
+    AtScreenSize(screen);
+    ExpectAmountsWhole(screen.Grid(), "fund check");
+    platform::testing::SaveScreenshot(screen, "widest_fund_check.png");
+    screen.reject();
+  }
+  EXPECT_TRUE(boxes_.texts().empty());
+}
+
+TEST_F(WidestAmountsViewTest, TheLedgersShowEveryAmountWhole) {
+  platform::testing::ScriptedModalScreens screens;
+  PickerModel::ClearJumpBuffers();
+  testing::TFixtureBooks books(Folder(), LargeBook());
+  ASSERT_TRUE(books.RunPeriod({}));
+  screens.OnShow("Tkamoku_SEL", [] {
+    PickerInUse()->Table().FindKey({platform::TVariant(Cp932String("10110"))});
+    return platform::mrCancel;
+  });
+  {
+    Tmotocyou screen(books.Program());
+    AtScreenSize(screen);
+    EXPECT_GT(ExpectAmountsWhole(screen.Grid(), "general ledger"), 0);
+    ExpectSumsWhole(screen, "general ledger");
+    platform::testing::SaveScreenshot(screen, "widest_general_ledger.png");
+    screen.reject();
+  }
+  screens.OnShow("Tkamoku2_SEL", [] {
+    PickerInUse()->Table().FindKey({platform::TVariant(12)});
+    return platform::mrCancel;
+  });
+  {
+    Tmotocyou2 screen(books.Program());
+    AtScreenSize(screen);
+    ExpectAmountsWhole(screen.Grid(), "fund ledger");
+    ExpectSumsWhole(screen, "fund ledger");
+    platform::testing::SaveScreenshot(screen, "widest_fund_ledger.png");
+    screen.reject();
+  }
+  {
+    Ttukibetu screen(books.Program());
+    AtScreenSize(screen);
+    auto* pages = screen.findChild<QTabWidget*>("PageControl1");
+    ASSERT_NE(pages, nullptr);
+    int widest = 0;
+    for (int tab = 0; tab < pages->count(); ++tab) {
+      pages->setCurrentIndex(tab);
+      platform::testing::SettleEvents();
+      widest += ExpectAmountsWhole(screen.Grid(tab), "monthly totals tab " + std::to_string(tab));
+      platform::testing::SaveScreenshot(screen, QString("widest_monthly_totals_%1.png").arg(tab));
+    }
+    EXPECT_GT(widest, 0) << "現金's May of -10,000,000,965,000";
+    screen.reject();
+  }
+  EXPECT_TRUE(boxes_.texts().empty());
+}
+
+TEST_F(WidestAmountsViewTest, TheDepartmentTotalsShowEveryAmountWhole) {
+  testing::TBreakdownBook book(Folder());
+  testing::WriteJournal({LargeLine(902, "2024-05-25", "50210", "10110", kEquipment, "設備一括", 2)});
+  book.Run();
+  Tbumonbetu screen(book.Program());
+  AtScreenSize(screen);
+  QTabWidget* pages = screen.Pages();
+  int widest = 0;
+  for (int tab = 0; tab < pages->count(); ++tab) {
+    pages->setCurrentIndex(tab);
+    platform::testing::SettleEvents();
+    widest += ExpectAmountsWhole(screen.Grid(tab), "department totals tab " + std::to_string(tab));
+    if (tab < 3) platform::testing::SaveScreenshot(screen, QString("widest_department_totals_%1.png").arg(tab));
+  }
+  EXPECT_GT(widest, 0) << "現金's balance in department 2 and the whole";
+  screen.reject();
+  EXPECT_TRUE(boxes_.texts().empty());
+}
+
+}  // namespace
+}  // namespace app
