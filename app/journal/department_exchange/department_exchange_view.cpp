@@ -71,7 +71,7 @@ TBumonInOut::TBumonInOut(TProgram& program, QWidget* owner) : QDialog(owner), mo
   left->addWidget(ExchangeLabel(this, "Label1", "選択は 1 を入れる"));
   grid_ = new QTableWidget(20, 2, this);
   grid_->setObjectName("DBGrid1");
-  grid_->setHorizontalHeaderLabels({CaptionText("部門名"), "F2"});
+  grid_->setHorizontalHeaderLabels({CaptionText("部門名"), CaptionText("選択")});
   grid_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   for (int d = 1; d <= 20; ++d) {
     auto* name = new QTableWidgetItem(platform::ToQString(model_.Names[d]));

@@ -78,6 +78,8 @@ TEST_F(DepartmentExchangeViewTest, AViewOnlyLoginFindsTheButtonsDisabled) {
   TBumonInOut exchange(Program());
   EXPECT_FALSE(exchange.findChild<QPushButton*>("Button1")->isEnabled());
   EXPECT_FALSE(exchange.findChild<QPushButton*>("Button2")->isEnabled());
+  EXPECT_TRUE(testing::FieldNameTitles(*exchange.DBGrid1()).isEmpty())
+      << testing::FieldNameTitles(*exchange.DBGrid1()).join(",").toStdString();
   Tbumontougou merge(Program());
   EXPECT_FALSE(merge.findChild<QPushButton*>("Button1")->isEnabled());
   Program().RecordLogin(Cp932String("6093"), 0);
