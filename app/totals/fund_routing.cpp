@@ -10,7 +10,7 @@ constexpr int kPaymentAdjustment = 12;  // credits to "-0020"
 constexpr int kPaymentAccrued = 13;     // credits to "-0011"
 constexpr int kPaymentOther = 18;       // credits to "-0012"
 
-bool FlagIs(const std::optional<int>& flag, int value) { return flag.has_value() && *flag == value; }
+bool RoutedFlagIs(const std::optional<int>& flag, int value) { return flag.has_value() && *flag == value; }
 
 std::optional<std::size_t> OwnLine(const TCodeFundLines& own, int side) {
   return side == kFundPayments ? own.payments : own.receipts;
@@ -56,7 +56,7 @@ TFundRoute RouteFundLine(const TFundLineIndex& lines, const std::string& lcode, 
   if (lh > 0 && lh == rh) return {};
   if (!forced && !l.FlgG && !fl) return {};
   if (!forced && !r.FlgG && !fr) return {};
-  const bool funds = FlagIs(l.FlgG, 1) || FlagIs(r.FlgG, 1) || forced;
+  const bool funds = RoutedFlagIs(l.FlgG, 1) || RoutedFlagIs(r.FlgG, 1) || forced;
   bool ordinary = false;
   if ((lb == 2 || rb == 2) && fl && fr) {
     if (!funds && lb == 2 && rb == 1) return {};
@@ -74,7 +74,7 @@ TFundRoute RouteFundLine(const TFundLineIndex& lines, const std::string& lcode, 
     std::string target = lcode;
     if (*fl == kFundReceipts) {
       if (lh == kReceiptAdjustment && lines.Has(kFundReceipts, "-1011")) target = "-1011";
-      if (lh == kReceiptCarried && !FlagIs(r.FlgG, 1) && lines.Has(kFundReceipts, "-1020")) target = "-1020";
+      if (lh == kReceiptCarried && !RoutedFlagIs(r.FlgG, 1) && lines.Has(kFundReceipts, "-1020")) target = "-1020";
     }
     route.debit = {fl, target == lcode ? OwnLine(lfund, *fl) : lines.Find(*fl, target), target, 0};
   }
