@@ -2,7 +2,8 @@
 // keys or the screen move to has its text selected, so that what is typed
 // replaces it (the date of the voucher before, a proposed tax class); one
 // Escape does not throw a typed voucher away, and the question before a tab
-// change waits for はい or いいえ.
+// change waits for はい or いいえ. With KURA_SCREENSHOT_DIR set it leaves
+// voucher_after_write.png and voucher_unsaved_question.png there.
 
 #include "app/journal/entry/entry_view.h"
 
@@ -111,8 +112,11 @@ TEST_F(EntryTypingTest, TwoVouchersInARowTypedByKeysAloneAreStoredAsTyped) {
   input.Enter();
   ASSERT_NO_FATAL_FAILURE(TypeLine(input, "50210", "3300", "10110", "コピー用紙"));
   input.Press(Qt::Key_F7);
-  // The second: after the write the day's field holds the day before.
+  // The second: after the write the day's field holds the day before,
+  // selected.
+  platform::testing::SaveScreenshot(*screen, "voucher_after_write.png");
   ASSERT_EQ(FocusName(), "Edit6");
+  EXPECT_EQ(screen->findChild<QLineEdit*>("Edit6")->selectedText().toStdString(), "10");
   EXPECT_EQ(screen->findChild<QLineEdit*>("Edit6")->text().toStdString(), "10");
   input.Type("25");
   input.Enter();
@@ -165,6 +169,8 @@ void EscapeThenClick(QObject* context, const char* caption, bool& stayed_up) {
     if (box == nullptr || !box->isVisible()) return;
     timer->stop();
     timer->deleteLater();
+    platform::testing::WaitUntilShown(*box);
+    platform::testing::SaveScreenshot(*box, "voucher_unsaved_question.png");
     QTest::keyClick(box->focusWidget() != nullptr ? box->focusWidget() : box, Qt::Key_Escape);
     QApplication::processEvents();
     stayed_up = box->isVisible();

@@ -2,7 +2,8 @@
 // does: a row that any department's vouchers, opening balances or budgets
 // use is refused with a message naming them and stays in the books; a row
 // nothing uses is deleted after a Yes in the chart screen, and at once in
-// the sub-account editor.
+// the sub-account editor. With KURA_SCREENSHOT_DIR set it leaves
+// chart_delete_<code>.png there for the refused accounts.
 
 #include <QAbstractButton>
 #include <QTabBar>
@@ -105,6 +106,8 @@ TEST_F(ChartDeleteTest, TheNavigatorsDeleteRefusesWhatTheBooksUseAndAsksBeforeTh
     ASSERT_GE(row, 0);
     ASSERT_NO_FATAL_FAILURE(input.ClickCell(*grid, row, 2));
     input.ClickButton("DBNavigator1_5");  // 削除
+    if (c.Tab == 0 && !c.Deleted && c.Answers.empty())
+      platform::testing::SaveScreenshot(screen, QString::fromStdString("chart_delete_" + std::string(c.Key) + ".png"));
     const std::vector<std::string> texts = boxes_.texts();
     EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(shown), texts.end()), c.Boxes);
     EXPECT_EQ(Value("AAA", c.Table), c.Deleted ? "0" : "1");
