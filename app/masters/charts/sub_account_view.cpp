@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "platform/data/abort.h"
+#include "platform/ui/qt_escape_guard.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {
@@ -62,6 +63,9 @@ THojokamoku::THojokamoku(std::string database, const platform::Cp932String& acco
   });
   connect(add, &QPushButton::clicked, this, [this] { AddRow(); });
   grid_->installEventFilter(this);
+  // Escape is no command of the editor: a row typed and not stored keeps it
+  // open until "閉じる" stores it.
+  platform::KeepOpenOnEscapeWhile(*this, [this] { return dirty_row_ >= 0; });
   connect(close, &QPushButton::clicked, this, [this] {
     if (dirty_row_ >= 0) RowLeft(dirty_row_);
     if (dirty_row_ < 0) accept();
