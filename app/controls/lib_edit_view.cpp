@@ -14,6 +14,7 @@
 #include "app/controls/edit_text_view.h"
 #include "platform/data/abort.h"
 #include "platform/os/beep.h"
+#include "platform/ui/qt_auto_select.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {
@@ -69,6 +70,8 @@ TLibEdit::TLibEdit(QWidget* parent)
   colours.setColor(QPalette::Disabled, QPalette::Base, colours.color(QPalette::Active, QPalette::Window));
   setPalette(colours);
   connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
+  // Its own rules decide what entering selects (AutoSelect, EnteringCursorTop).
+  setProperty("OwnsEntrySelection", true);
   ApplyHouseStyle();
   ApplyInputMethod();
 }
@@ -330,8 +333,9 @@ void TLibEdit::focusInEvent(QFocusEvent* event) {
     behaviour_->FocusIn();
     return true;
   });
-  // A click places the caret itself; the keyboard selects the whole text.
-  if (behaviour_->AutoSelect && !behaviour_->EnteringCursorTop && event->reason() != Qt::MouseFocusReason) {
+  // A click places the caret itself; the keyboard and the program select the
+  // whole text, as every edit of the form layer does.
+  if (behaviour_->AutoSelect && !behaviour_->EnteringCursorTop && platform::EntersOnFocusIn(*this, event->reason())) {
     selectAll();
   }
   ApplyBackground();

@@ -41,7 +41,8 @@ struct MessageRequest {
 
 // Shows boxes and returns the button pressed: mrYes, mrNo, mrOk or mrCancel
 // (closing a box without a button answers mrCancel when it has a Cancel
-// button, else mrNo for a Yes/No box, else mrOk).
+// button, else mrOk; a question of Yes and No alone takes neither Escape nor
+// the close box: only its buttons answer it).
 class MessageBoxService {
  public:
   virtual ~MessageBoxService() = default;
@@ -68,7 +69,8 @@ void SetMessageDetailsLog(TMessageDetailsLog log);
 // The standard caption of a kind of box ("警告", "エラー", "情報", "確認").
 Cp932String MessageBoxCaption(TMsgDlgType type);
 
-// The answer of a box closed without pressing a button.
+// The answer of a box closed without pressing a button (for a Yes/No
+// question, which the user cannot close so, mrNo when its owner ends it).
 TModalResult MessageBoxEscapeResult(TMsgDlgButtons buttons);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,50 @@ TEST(MessageBoxTest, QtBoxShowsJapaneseButtonsAndReturnsThePressedOne) {
     QStringList expected = c.Captions;
     expected.sort();
     EXPECT_EQ(buttons, expected);
+  }
+  SetMessageBoxService(previous);
+}
+
+// Escape and the close box answer a box only where an answer is safe: a
+// question of はい and いいえ alone waits for one of them.
+TEST(MessageBoxTest, EscapeAnswersNoYesNoQuestion) {
+  testing::TestQtApplication();
+  QtMessageBoxes qt_boxes;
+  MessageBoxService* previous = SetMessageBoxService(&qt_boxes);
+  struct Case {
+    TMsgDlgButtons Buttons;
+    bool StaysUp;           // after Escape and after the close box
+    TModalResult Expected;  // the answer: Escape's, else a click on はい
+  };
+  const Case cases[] = {
+      {mbYesNo, true, mrYes},
+      {mbYesNoCancel, false, mrCancel},
+      {mbOKCancel, false, mrCancel},
+      {mbOK, false, mrOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Buttons);
+    bool up_after_escape = false;
+    bool up_after_close = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(box->focusWidget() != nullptr ? box->focusWidget() : box, &escape);
+      QApplication::processEvents();
+      up_after_escape = box->isVisible();
+      if (!up_after_escape) return;
+      box->close();
+      QApplication::processEvents();
+      up_after_close = box->isVisible();
+      for (QAbstractButton* button : box->buttons())
+        if (button->text() == QString::fromUtf8("はい(&Y)")) button->click();
+    });
+    EXPECT_EQ(MessageDlg(MsgText("入力されたデータはまだ保存されていませんので、保存します。"), TMsgDlgType::mtWarning,
+                         c.Buttons),
+              c.Expected);
+    EXPECT_EQ(up_after_escape, c.StaysUp);
+    EXPECT_EQ(up_after_close, c.StaysUp);
   }
   SetMessageBoxService(previous);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTranslator>
@@ -43,6 +44,25 @@ void InstallDetailCaptions() {
   QCoreApplication::installTranslator(new DetailCaptions(application));
   application->setProperty(kInstalled, true);
 }
+
+// A question answered by はい or いいえ alone: neither Escape nor the close
+// box answers it, as neither says which was meant.
+class AnswerByButtonOnly : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    (void)watched;
+    if (event->type() == QEvent::Close) {
+      event->ignore();
+      return true;
+    }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+      event->accept();
+      return true;
+    }
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -85,6 +105,8 @@ TModalResult QtMessageBoxes::Show(const MessageRequest& request) {
       if (buttons.size() == 1) box.setDefaultButton(button);
     }
   }
+  AnswerByButtonOnly by_button_only;
+  if ((request.Buttons & mbYesNo) == mbYesNo && !(request.Buttons & mbCancel)) box.installEventFilter(&by_button_only);
   box.exec();
   for (const auto& [button, result] : buttons) {
     if (box.clickedButton() == button) return result;

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "platform/os/beep.h"
+#include "platform/ui/qt_auto_select.h"
 
 namespace platform {
 
@@ -13,7 +14,9 @@ QtServices::QtServices()
       previous_busy_cursor_(SetBusyCursor(&busy_cursor_)),
       previous_folder_picker_(SetFolderPicker(&folder_picker_)),
       previous_launcher_(SetDesktopLauncher(&launcher_)),
-      previous_beep_(SetBeepSound([] { QApplication::beep(); })) {}
+      previous_beep_(SetBeepSound([] { QApplication::beep(); })) {
+  InstallAutoSelect();
+}
 
 QtServices::~QtServices() {
   SetBeepSound(previous_beep_);

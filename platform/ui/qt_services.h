@@ -1,8 +1,9 @@
 #pragma once
 // The Qt implementations of every service of the form layer, installed for
 // the program's run: message boxes, modal screens, the progress gauge, the
-// busy cursor, the folder picker, the desktop launcher and the beep. The
-// clock stays the system clock of platform/os.
+// busy cursor, the folder picker, the desktop launcher and the beep, and the
+// edits' AutoSelect (qt_auto_select.h). The clock stays the system clock of
+// platform/os.
 
 #include <functional>
 

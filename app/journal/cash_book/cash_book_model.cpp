@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <tuple>
 
 #include "app/core/lib_mail.h"
 #include "app/core/text_helpers.h"
@@ -497,6 +498,20 @@ bool CashBookModel::WriteRows() {
 }
 
 bool CashBookModel::Button2Click() { return WriteRows(); }
+
+bool CashBookModel::HoldsUnsavedRows() const {
+  const auto typed = [](const TCashRow& row) {
+    return std::tie(row.hizuke, row.BCode, row.BHcode, row.Okingaku, row.Ikingaku, row.tekiyou1, row.tekiyou2);
+  };
+  for (const TCashRow& row : rows_) {
+    const auto stored = stored_.find({row.SNo, row.Sub_No});
+    if (stored != stored_.end() ? typed(row) != typed(stored->second)
+                                : !row.BCode.empty() || row.Okingaku || row.Ikingaku || !row.tekiyou1.empty() ||
+                                      !row.tekiyou2.empty())
+      return true;
+  }
+  return false;
+}
 
 void CashBookModel::Button4Click() {
   if (current_ < 0 || current_ >= RowCount()) return;

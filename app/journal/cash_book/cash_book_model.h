@@ -77,6 +77,10 @@ class CashBookModel {
   bool WriteRows();
   // 閉じる and the title bar's close: true when the screen may close.
   bool Button2Click();
+  // Rows typed or changed that no writing has stored yet (a new row with
+  // nothing typed into it aside). Escape leaves the screen open while there
+  // are some.
+  bool HoldsUnsavedRows() const;
   void Button6Click() { WriteRows(); }  // データ書込
   void Button4Click();                  // 削　除
   void Button3Click();                  // 新規伝票

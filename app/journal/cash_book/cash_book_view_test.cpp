@@ -105,6 +105,31 @@ TEST_F(CashBookViewTest, ShowsRowsEntersAndRecomputes) {
   EXPECT_TRUE(screen.close());
 }
 
+// Escape is no command of the cash book: rows typed and not written keep it
+// open; 閉じる writes them. With nothing unsaved Escape closes it.
+TEST_F(CashBookViewTest, EscapeLeavesTypedRowsOnTheScreen) {
+  Tinput4 screen(Program());
+  screen.resize(1024, 768);
+  testing::TInputDriver input(screen);
+  ASSERT_TRUE(screen.Model().ChangePeriod(Date("2024-05-01"), Date("2024-05-31")));
+  QTableWidget& grid = *screen.DBGrid1();
+  input.ClickButton("Button3");  // 新規伝票
+  input.ClickCell(grid, grid.rowCount() - 1, kColBCode);
+  input.Type("40100");
+  input.Enter();
+  input.Type("1200");
+  input.Enter();
+  input.Escape();
+  EXPECT_TRUE(screen.isVisible()) << "Escape threw the typed row away";
+  EXPECT_EQ(Value("AAA", "SELECT COUNT(*) FROM denpyou1 WHERE SNo = 5"), "0");
+  input.ClickButton("Button6");  // データ書込
+  EXPECT_EQ(Rows("AAA", "SELECT Lcode, Rcode, Lkingaku FROM denpyou1 WHERE SNo = 5"),
+            (std::vector<std::vector<std::string>>{{"10110", "40100", "1200"}}));
+  input.Escape();
+  EXPECT_FALSE(screen.isVisible());
+  EXPECT_TRUE(boxes_.texts().empty());
+}
+
 // ---- Typing into the grid: every way of leaving a cell stores the text once. ----
 
 enum class TCommitBy { Enter, Tab, Click, Close };

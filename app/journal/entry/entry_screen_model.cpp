@@ -238,6 +238,12 @@ void EntryScreenModel::LoadVoucher() {
   list_fresh_ = false;
   RefillWorkTable();
   if (tab_ == TEntryTab::Entry) focus_ = TEntryFocus::Day;
+  loaded_lines_ = state_.VoucherBuffer;
+  loaded_adjustment_ = adjustment_checked_;
+  loaded_unsettled_ = unsettled_checked_;
+  loaded_year_ = year_text_;
+  loaded_month_ = month_text_;
+  loaded_day_ = day_text_;
   Changed();
 }
 

@@ -5,6 +5,7 @@
 // of a new voucher, the department box, the date fields, the tab changes and
 // the manual link. Messages go through the UI services.
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -77,6 +78,11 @@ class EntryScreenModel {
   // The unsaved-voucher prompt a tab change and the strip buttons run first:
   // true when a new voucher with a debit total above 0 is to be written.
   bool ConfirmUnsaved();
+  // Input on screen that no write has stored: a new voucher with anything
+  // typed into its lines, or a correction whose lines, marks or date (the
+  // date fields' texts as shown) differ from the voucher as loaded. Escape
+  // leaves the screen open while it holds some (entry_unsaved_input.cpp).
+  bool HoldsUnsavedInput(const Cp932String& year, const Cp932String& month, const Cp932String& day) const;
 
   // ---- The line and voucher commands (entry_line_commands.cpp). ----
   // 伝票複写: after a Yes, the lines on screen become a new voucher.
@@ -219,6 +225,10 @@ class EntryScreenModel {
   bool unsettled_checked_ = false;
   Cp932String year_text_, month_text_, day_text_;
   TEntryFocus focus_ = TEntryFocus::None;
+  // The voucher as the last load or write left it on screen.
+  std::array<TDenpyou3, kVoucherLineCount> loaded_lines_{};
+  bool loaded_adjustment_ = false, loaded_unsettled_ = false;
+  Cp932String loaded_year_, loaded_month_, loaded_day_;
 };
 
 }  // namespace app

@@ -25,6 +25,8 @@
 #include "app/journal/tools/voucher_check_view.h"
 #include "app/journal/tools/voucher_search_view.h"
 #include "app/journal/tools/voucher_list_view.h"
+#include "platform/ui/qt_auto_select.h"
+#include "platform/ui/qt_escape_guard.h"
 
 namespace app {
 
@@ -103,6 +105,10 @@ TInput3::TInput3(TProgram& program, TEntryScreenState& state, QWidget* owner)
     Repaint();
   };
   model_.FormCreate();
+  // Escape is no command of this screen: it never throws a typed voucher away.
+  platform::KeepOpenOnEscapeWhile(*this, [this] {
+    return model_.HoldsUnsavedInput(Typed(year_->text()), Typed(month_->text()), Typed(day_->text()));
+  });
   setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -479,12 +485,14 @@ void TInput3::Run(const std::function<void()>& work) {
 }
 
 void TInput3::FocusField() {
+  // A field the load or the write filled anew is entered anew: its text is
+  // selected, so that the next voucher's date is typed over it.
   switch (model_.Focus()) {
-    case TEntryFocus::Year: year_->setFocus(); break;
-    case TEntryFocus::Month: month_->setFocus(); break;
-    case TEntryFocus::Day: day_->setFocus(); break;
+    case TEntryFocus::Year: platform::FocusByProgram(year_); break;
+    case TEntryFocus::Month: platform::FocusByProgram(month_); break;
+    case TEntryFocus::Day: platform::FocusByProgram(day_); break;
     case TEntryFocus::DebitCode:
-      if (!panels_.empty()) panels_[0].Left[0]->setFocus();
+      if (!panels_.empty()) platform::FocusByProgram(panels_[0].Left[0]);
       break;
     case TEntryFocus::None: break;
   }
@@ -762,14 +770,13 @@ void TInput3::GoTo(const TLineFocus& focus) {
   // line it stood on.
   if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
   if (focus.Day) {
-    day_->setFocus();
+    platform::FocusByProgram(day_);
     return;
   }
   current_line_ = focus.Line;
   if (QLineEdit* edit = Field(focus.Line, focus.Field)) {
     ShowLines();
-    edit->setFocus();
-    edit->end(false);
+    platform::FocusByProgram(edit);
   }
 }
 

@@ -5,7 +5,9 @@
 
 #include "app/core/failure_message.h"
 #include "app/core/lib_mail.h"
+#include "app/core/text_helpers.h"
 #include "app/masters/charts/chart_rules.h"
+#include "app/masters/charts/chart_usage.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
@@ -235,26 +237,42 @@ bool ChartScreenModel::PostFundLine(int row, const TKamoku2Row& line) {
   return true;
 }
 
-void ChartScreenModel::DeleteAccount(int row) {
-  if (row < 0 || row >= static_cast<int>(accounts_.size())) return;
+bool ChartScreenModel::DeleteAccount(int row) {
+  if (row < 0 || row >= static_cast<int>(accounts_.size())) return false;
+  const TKamokuRow account = accounts_[row];
+  bool deleted = false;
   try {
+    const std::vector<TChartUse> uses = TemplateMode() ? std::vector<TChartUse>{} : AccountUses(account.code);
+    if (!MayDeleteChartRow(TrimSpaces(account.name), uses)) return false;
     ChartTable kamoku(database_, "kamoku");
-    if (kamoku->FindKey({platform::TVariant(accounts_[row].code)})) kamoku->Delete();
+    if (kamoku->FindKey({platform::TVariant(account.code)})) {
+      kamoku->Delete();
+      deleted = true;
+    }
   } catch (const std::exception& error) {
     ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
   }
   Load();
+  return deleted;
 }
 
-void ChartScreenModel::DeleteFundLine(int row) {
-  if (row < 0 || row >= static_cast<int>(fund_lines_.size()) || !fund_lines_[row].SNo) return;
+bool ChartScreenModel::DeleteFundLine(int row) {
+  if (row < 0 || row >= static_cast<int>(fund_lines_.size()) || !fund_lines_[row].SNo) return false;
+  const TKamoku2Row line = fund_lines_[row];
+  bool deleted = false;
   try {
+    const std::vector<TChartUse> uses = TemplateMode() ? std::vector<TChartUse>{} : FundLineUses(*line.SNo, line.code);
+    if (!MayDeleteChartRow(TrimSpaces(line.name), uses)) return false;
     ChartTable kamoku2(database_, "kamoku2");
-    if (kamoku2->FindKey({platform::TVariant(*fund_lines_[row].SNo)})) kamoku2->Delete();
+    if (kamoku2->FindKey({platform::TVariant(*line.SNo)})) {
+      kamoku2->Delete();
+      deleted = true;
+    }
   } catch (const std::exception& error) {
     ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
   }
   Load();
+  return deleted;
 }
 
 bool ChartScreenModel::SubAccountPanelVisible() const {

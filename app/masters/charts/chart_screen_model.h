@@ -65,8 +65,11 @@ class ChartScreenModel {
   // Stores fund line `row` (-1 a new one); refused without `SNo` or with the
   // `SNo` of another line. The lines stay in `SNo` order.
   bool PostFundLine(int row, const TKamoku2Row& line);
-  void DeleteAccount(int row);
-  void DeleteFundLine(int row);
+  // The navigator's 削除: refused with a message naming what uses the row
+  // (vouchers, opening balances, budgets of any department); otherwise
+  // asked first. True when the row was deleted.
+  bool DeleteAccount(int row);
+  bool DeleteFundLine(int row);
 
   // The legend of the default tax classes for the data folder's tax method.
   const std::vector<platform::Cp932String>& TaxLegend() const { return tax_legend_; }

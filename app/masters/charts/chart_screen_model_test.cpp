@@ -120,9 +120,12 @@ TEST_F(ChartScreenTest, TheSubAccountEditorStoresDeletesAndRefusesUsedCodes) {
   EXPECT_FALSE(editor.Post(-1, Cp932String("001"), ChartText("Ｃ銀行")));
   EXPECT_FALSE(editor.Post(-1, Cp932String("12"), ChartText("Ｃ銀行")));
   EXPECT_TRUE(editor.Post(-1, Cp932String("003"), ChartText("Ｃ銀行")));
-  editor.Delete(0);
+  // 002 nothing uses goes at once; 001, which vouchers use, stays.
+  EXPECT_TRUE(editor.Delete(1));
+  EXPECT_FALSE(editor.Delete(0));
+  EXPECT_EQ(boxes_.texts().size(), 3u);
   EXPECT_EQ(Rows("AAA", "SELECT hojo_CD FROM hojokamoku WHERE kamoku_CD = '10120' ORDER BY hojo_CD"),
-            (std::vector<std::vector<std::string>>{{"002"}, {"003"}}));
+            (std::vector<std::vector<std::string>>{{"001"}, {"003"}}));
   EXPECT_EQ(editor.Legend()[1].ToUtf8(), "001  　　○○○");
   EXPECT_EQ(SubAccountEditorModel("AAA", Cp932String("20100"), 210).Legend()[1].ToUtf8(), "101～  　　公的金融機関");
 }

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "app/core/failure_message.h"
+#include "app/core/text_helpers.h"
 #include "app/masters/charts/chart_rules.h"
+#include "app/masters/charts/chart_usage.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
@@ -75,14 +77,32 @@ bool SubAccountEditorModel::Post(int row, const Cp932String& code, const Cp932St
   return true;
 }
 
-void SubAccountEditorModel::Delete(int row) {
-  if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-  kura::TKuraTable table;
-  PointTable(table, database_, "hojokamoku");
-  table.Open();
-  if (table.FindKey({platform::TVariant(account_code_), platform::TVariant(rows_[row].hojo_CD)})) table.Delete();
-  table.Close();
+bool SubAccountEditorModel::Delete(int row) {
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return false;
+  const THojokamokuRow sub = rows_[row];
+  bool deleted = false;
+  try {
+    // A sub-account nothing uses goes at once; one the books use stays.
+    if (database_ == "AAA") {
+      const std::vector<TChartUse> uses = SubAccountUses(account_code_, sub.hojo_CD);
+      if (!uses.empty()) {
+        ShowChartRowInUse(TrimSpaces(sub.name), uses);
+        return false;
+      }
+    }
+    kura::TKuraTable table;
+    PointTable(table, database_, "hojokamoku");
+    table.Open();
+    if (table.FindKey({platform::TVariant(account_code_), platform::TVariant(sub.hojo_CD)})) {
+      table.Delete();
+      deleted = true;
+    }
+    table.Close();
+  } catch (const std::exception& error) {
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
+  }
   Load();
+  return deleted;
 }
 
 std::vector<Cp932String> SubAccountEditorModel::Legend() const {

@@ -24,8 +24,10 @@ class SubAccountEditorModel {
   // Stores row `row` (-1 a new one). False with a message for an empty or
   // used code or a name that does not fit.
   bool Post(int row, const platform::Cp932String& code, const platform::Cp932String& name);
-  // "削    除": deletes without asking.
-  void Delete(int row);
+  // "削    除": deletes a sub-account nothing uses without asking; one that
+  // vouchers or opening balances use is refused with a message naming them.
+  // True when the row was deleted.
+  bool Delete(int row);
   std::vector<platform::Cp932String> Legend() const;
 
  private:

@@ -15,6 +15,7 @@
 
 #include "app/controls/grid_editing_view.h"
 #include "platform/data/abort.h"
+#include "platform/ui/qt_escape_guard.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {
@@ -66,6 +67,9 @@ THojokamoku::THojokamoku(std::string database, const platform::Cp932String& acco
   });
   connect(add, &QPushButton::clicked, this, [this] { AddRow(); });
   grid_->installEventFilter(this);
+  // Escape is no command of the editor: a row typed and not stored keeps it
+  // open until "閉じる" stores it.
+  platform::KeepOpenOnEscapeWhile(*this, [this] { return dirty_row_ >= 0; });
   connect(close, &QPushButton::clicked, this, [this] {
     if (dirty_row_ >= 0) RowLeft(dirty_row_);
     if (dirty_row_ < 0) accept();

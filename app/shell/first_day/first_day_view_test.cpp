@@ -674,25 +674,51 @@ void TypeLine(TInputDriver& input, const TypedVoucher& voucher) {
   input.Enter();
 }
 
-// 5. Book A's vouchers typed into 振替仕訳入力 for the first department.
+// 5. Book A's vouchers typed into 振替仕訳入力 for the first department, one
+// after another by keys alone (the marks of two of them clicked).
 TEST_F(FirstDayTest, Step5_BookAVouchersTypedIntoTheVoucherScreen) {
   if (!Begin(5)) GTEST_SKIP() << "step 4 did not finish";
   ChooseDepartment(1);
   script_.Expect("TInput3", [&](QDialog& screen) {
     TInputDriver input(screen);
     int written = 0;
+    int month = 0;  // what the month's field holds: May of today at first
     for (const TypedVoucher& voucher : kBookA) {
       SCOPED_TRACE(voucher.Description);
+      // By keys alone: the screen stands on the day's field, its text
+      // selected, at its opening and after each write; ↑ goes to the month
+      // and the year, Enter on, and what is typed replaces what they show.
+      ASSERT_EQ(FocusName(), "Edit6");
+      if (written == 0) {
+        input.Press(Qt::Key_Up);
+        input.Press(Qt::Key_Up);
+        ASSERT_EQ(FocusName(), "Edit4");
+        input.Type("2024");
+        input.Enter();
+      } else if (voucher.Month != month) {
+        input.Press(Qt::Key_Up);
+      }
+      if (voucher.Month != month) {
+        ASSERT_EQ(FocusName(), "Edit5");
+        input.Type(std::to_string(voucher.Month).c_str());
+        input.Enter();
+        month = voucher.Month;
+      }
+      ASSERT_EQ(FocusName(), "Edit6");
+      input.Type(std::to_string(voucher.Day).c_str());
+      input.Enter();
+      TypeLine(input, voucher);
+      if (HasFatalFailure()) break;
+      if (written == 0) {
+        // A stray Escape keeps the voucher typed and the screen open.
+        input.Escape();
+        ASSERT_TRUE(screen.isVisible()) << "Escape closed the screen with a voucher not written";
+      }
+      // The marks of the last two vouchers by the mouse.
       auto* adjusting = Child<QAbstractButton>(screen, "CheckBox1");
       auto* unsettled = Child<QAbstractButton>(screen, "CheckBox2");
       if (adjusting->isChecked() != voucher.Adjusting) Click(adjusting);
       if (unsettled->isChecked() != voucher.Unsettled) Click(unsettled);
-      Retype(input, Child<QLineEdit>(screen, "Edit4"), "2024");
-      Retype(input, Child<QLineEdit>(screen, "Edit5"), std::to_string(voucher.Month));
-      Retype(input, Child<QLineEdit>(screen, "Edit6"), std::to_string(voucher.Day));
-      input.Enter();
-      TypeLine(input, voucher);
-      if (HasFatalFailure()) break;
       if (written == 0) Shoot(screen, "voucher");
       input.Press(Qt::Key_F7);
       ++written;
@@ -743,6 +769,24 @@ struct TrialBalanceLine {
 // figures, and its print as a PDF whose text holds them.
 TEST_F(FirstDayTest, Step6_TheTrialBalanceShowsBookAAndPrintsIt) {
   if (!Begin(6)) GTEST_SKIP() << "step 5 did not finish";
+  // 削除 on 現金 in the chart screen, now that vouchers and an opening
+  // balance use it: refused, and the trial balance below still has it.
+  script_.Expect("kamoku", [&](QDialog& screen) {
+    TInputDriver input(screen);
+    auto* accounts = Child<QTableWidget>(screen, "DBGrid1");
+    ASSERT_NE(accounts, nullptr);
+    const int row = RowOfCode(accounts, kCash.Code);
+    ASSERT_GE(row, 0);
+    ASSERT_NO_FATAL_FAILURE(input.ClickCell(*accounts, row, 1));
+    Click(Child<QPushButton>(screen, "DBNavigator1_5"));  // 削除
+    Click(Child<QPushButton>(screen, "BitBtn1"));
+  });
+  ClickMenu("BitBtn13");
+  EXPECT_TRUE(script_.Missing().empty()) << script_.Missing().front();
+  EXPECT_EQ(NewBoxes(), std::vector<std::string>{std::string("「現金」は次の部門で使われていますので、削除できません。\r\n") +
+                                                 kDepartments[0] + "　伝票 4行　期首繰越 500,000円"});
+  EXPECT_EQ(Value("AAA", std::string("SELECT COUNT(*) FROM kamoku WHERE code = '") + kCash.Code + "'"), "1");
+  box_count_ = Boxes().texts().size();
   const std::string pdf = home_->folder.File("trial_balance.pdf");
   script_.Expect("Tkikan1B", [&](QDialog& screen) {
     TInputDriver input(screen);

@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/ui/qt_auto_select.h"
+
 namespace platform::testing {
 
 QApplication& TestQtApplication() {
@@ -18,7 +20,10 @@ QApplication& TestQtApplication() {
     static int argc = 1;
     static char name[] = "kura-ui-test";
     static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
+    auto* made = new QApplication(argc, argv);
+    // The screens' edits behave as in the program.
+    InstallAutoSelect();
+    return made;
   }();
   return *application;
 }

@@ -1,0 +1,180 @@
+#include "app/masters/charts/chart_usage.h"
+
+#include <map>
+
+#include "app/program/department_names.h"
+#include "app/tables/table_access.h"
+#include "engine/components/kura_query.h"
+#include "engine/components/kura_table.h"
+#include "platform/data/field.h"
+#include "platform/data/variant.h"
+#include "platform/ui/message_box.h"
+
+namespace app {
+
+namespace {
+
+using platform::Cp932String;
+
+Cp932String UsageText(const std::string& utf8) { return Cp932String::FromUtf8(utf8); }
+
+// The columns of a department's chart row that hold what was typed for it:
+// the opening balance, then the budget and its corrections.
+constexpr const char* kOpening = "期首繰越";
+constexpr const char* kBudgetColumns[] = {"当初予算", "補正額１", "補正額２", "補正額３", "補正額４",
+                                          "補正額５", "予算",     "前年度予算", "次年度予算"};
+
+class Uses {
+ public:
+  TChartUse& Of(int dept) {
+    TChartUse& use = by_dept_[dept];
+    use.Dept = dept;
+    return use;
+  }
+  std::vector<TChartUse> List() const {
+    std::vector<TChartUse> list;
+    for (const auto& [dept, use] : by_dept_)
+      if (use.VoucherLines > 0 || use.Opening != 0 || use.Budget) list.push_back(use);
+    return list;
+  }
+
+ private:
+  std::map<int, TChartUse> by_dept_;
+};
+
+void Prepare(kura::TKuraQuery& query, const std::string& sql_utf8) {
+  query.SetSessionName("BBB");
+  query.SetDatabaseName("AAA");
+  query.SetSQL(UsageText(sql_utf8).bytes());
+}
+
+// Counts the voucher lines the `where` text selects (its parameters set by
+// `bind`), by department.
+template <typename Bind>
+void CountVoucherLines(Uses& uses, const std::string& where, Bind bind) {
+  kura::TKuraQuery query;
+  Prepare(query, "SELECT FlgT, COUNT(*) FROM denpyou1 WHERE " + where + " GROUP BY FlgT");
+  bind(query);
+  query.Open();
+  for (query.First(); !query.Eof(); query.Next()) {
+    platform::TField& dept = *query.Fields()[0];
+    uses.Of(dept.IsNull() ? 0 : dept.AsInteger()).VoucherLines += query.Fields()[1]->AsInteger();
+  }
+  query.Close();
+}
+
+Yen YenOf(const platform::TField& field) {
+  return field.IsNull() ? 0 : field.AsCurrency() / platform::kCurrencyScale;
+}
+
+// Reads the opening balance and, with `budgets`, the budget columns of the
+// department rows the `where` text selects.
+template <typename Bind>
+void ReadAmounts(Uses& uses, const char* table, const std::string& where, bool budgets, Bind bind) {
+  std::string columns = std::string("B_ID, ") + kOpening;
+  if (budgets)
+    for (const char* column : kBudgetColumns) columns += std::string(", ") + column;
+  kura::TKuraQuery query;
+  Prepare(query, "SELECT " + columns + " FROM " + table + " WHERE " + where);
+  bind(query);
+  query.Open();
+  for (query.First(); !query.Eof(); query.Next()) {
+    const int dept = query.Fields()[0]->AsInteger();
+    const Yen opening = YenOf(*query.Fields()[1]);
+    bool budget = false;
+    for (int i = 2; i < query.FieldCount(); ++i) budget = budget || YenOf(*query.Fields()[i]) != 0;
+    if (opening == 0 && !budget) continue;
+    TChartUse& use = uses.Of(dept);
+    use.Opening += opening;
+    use.Budget = use.Budget || budget;
+  }
+  query.Close();
+}
+
+void SetText(kura::TKuraQuery& query, const char* param, const Cp932String& value) {
+  query.ParamByName(param).SetAsString(value);
+}
+
+Cp932String DeptName(int dept, const std::vector<Cp932String>& names) {
+  if (dept >= 0 && dept < static_cast<int>(names.size()) && !names[dept].empty()) return names[dept];
+  return UsageText(dept == 0 ? "法人全体" : "部門" + std::to_string(dept));
+}
+
+}  // namespace
+
+std::vector<TChartUse> AccountUses(const Cp932String& code) {
+  Uses uses;
+  CountVoucherLines(uses, "Lcode = :c1 OR Rcode = :c2", [&code](kura::TKuraQuery& query) {
+    SetText(query, "c1", code);
+    SetText(query, "c2", code);
+  });
+  ReadAmounts(uses, "Mkamoku", "code = :c", true, [&code](kura::TKuraQuery& query) { SetText(query, "c", code); });
+  // The opening balances of its sub-accounts are the account's too.
+  ReadAmounts(uses, "Mhojokamoku", "kamoku_CD = :c", false,
+              [&code](kura::TKuraQuery& query) { SetText(query, "c", code); });
+  return uses.List();
+}
+
+std::vector<TChartUse> FundLineUses(int sno, const Cp932String& code) {
+  Uses uses;
+  if (!code.empty()) {
+    CountVoucherLines(uses, "Lcode = :c1 OR Rcode = :c2", [&code](kura::TKuraQuery& query) {
+      SetText(query, "c1", code);
+      SetText(query, "c2", code);
+    });
+  }
+  ReadAmounts(uses, "Mkamoku2", "SNo = :s", true,
+              [sno](kura::TKuraQuery& query) { query.ParamByName("s").SetAsInteger(sno); });
+  return uses.List();
+}
+
+std::vector<TChartUse> SubAccountUses(const Cp932String& account, const Cp932String& sub) {
+  Uses uses;
+  CountVoucherLines(uses, "(Lcode = :a1 AND LHcode = :h1) OR (Rcode = :a2 AND RHcode = :h2)",
+                    [&](kura::TKuraQuery& query) {
+                      SetText(query, "a1", account);
+                      SetText(query, "h1", sub);
+                      SetText(query, "a2", account);
+                      SetText(query, "h2", sub);
+                    });
+  ReadAmounts(uses, "Mhojokamoku", "kamoku_CD = :a AND hojo_CD = :h", false, [&](kura::TKuraQuery& query) {
+    SetText(query, "a", account);
+    SetText(query, "h", sub);
+  });
+  return uses.List();
+}
+
+Cp932String InUseMessage(const Cp932String& name, const std::vector<TChartUse>& uses,
+                         const std::vector<Cp932String>& dept_names) {
+  std::string text = UsageText("「").bytes() + name.bytes() +
+                     UsageText("」は次の部門で使われていますので、削除できません。").bytes();
+  for (const TChartUse& use : uses) {
+    std::string line = DeptName(use.Dept, dept_names).bytes();
+    if (use.VoucherLines > 0)
+      line += UsageText(std::string(use.Dept == 0 ? "　自動按分の伝票 " : "　伝票 ") + std::to_string(use.VoucherLines) + "行")
+                  .bytes();
+    if (use.Opening != 0)
+      line += UsageText("　期首繰越 ").bytes() + AmountShownText(use.Opening).bytes() + UsageText("円").bytes();
+    if (use.Budget) line += UsageText("　予算あり").bytes();
+    text += "\r\n" + line;
+  }
+  return Cp932String(text);
+}
+
+void ShowChartRowInUse(const Cp932String& name, const std::vector<TChartUse>& uses) {
+  kura::TKuraTable bumon;
+  PointTable(bumon, "AAA", "BUMON");
+  platform::MessageDlg(InUseMessage(name, uses, ReadDepartmentNames(bumon)), platform::TMsgDlgType::mtWarning,
+                       platform::mbOK);
+}
+
+bool MayDeleteChartRow(const Cp932String& name, const std::vector<TChartUse>& uses) {
+  if (!uses.empty()) {
+    ShowChartRowInUse(name, uses);
+    return false;
+  }
+  const Cp932String question(UsageText("「").bytes() + name.bytes() + UsageText("」を削除してもよろしいですか？").bytes());
+  return platform::MessageDlg(question, platform::TMsgDlgType::mtConfirmation, platform::mbYesNo) == platform::mrYes;
+}
+
+}  // namespace app

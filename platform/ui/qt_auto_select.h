@@ -1,0 +1,38 @@
+#pragma once
+// AutoSelect, the house style of every edit of the screens: a single-line
+// edit that takes the focus by the keyboard (Tab, a screen's Enter or cursor
+// key) or by the program (a screen moving the focus after a write or a load)
+// selects its whole text, so that what is typed replaces it; so does the
+// field that has the focus when its window first shows. A click places the
+// caret where it lands; the focus coming back after a message box or a menu
+// leaves the text as the user left it.
+//
+// An edit whose own rules decide what entering selects (the typed edit with
+// its AutoSelect and EnteringCursorTop) opts out with the property
+// "OwnsEntrySelection" set to true.
+
+#include <Qt>
+
+class QWidget;
+
+namespace platform {
+
+// True when taking the focus for `reason` selects an edit's text (the
+// window's activation aside, which does only for its first field).
+bool AutoSelectsOn(Qt::FocusReason reason);
+
+// For an edit with its own entry rules, in its focus-in handling: whether
+// this focus is an entering (by keys, by the program, or its window's first
+// activation) rather than a return after a message box or a click.
+bool EntersOnFocusIn(const QWidget& edit, Qt::FocusReason reason);
+
+// Makes AutoSelect the behaviour of every QLineEdit of the application,
+// once; later calls do nothing. A QApplication must exist.
+void InstallAutoSelect();
+
+// Puts the focus on `widget` as the program does; when it has the focus
+// already (a screen reloaded what it shows), an edit's text is selected as
+// on entering it.
+void FocusByProgram(QWidget* widget);
+
+}  // namespace platform
