@@ -47,23 +47,10 @@ using platform::Cp932String;
 // the largest amount).
 constexpr testing::Yen kEquipment = 10'000'001'000'000;
 
-testing::TBookLine LargeLine(int sno, const char* date, const char* debit, const char* credit, testing::Yen amount,
-                             const char* text, int dept = 1) {
-  testing::TBookLine line;
-  line.SNo = sno;
-  line.date = date;
-  line.Lcode = debit;
-  line.Rcode = credit;
-  line.Lkingaku = line.Rkingaku = amount;
-  line.tekiyou1 = text;
-  line.FlgT = dept;
-  return line;
-}
-
 // Book A with the large voucher.
 testing::TBook LargeBook() {
   testing::TBook book = testing::WithClosingTotalLines(testing::MakeBook(testing::TBookName::A));
-  book.lines.push_back(LargeLine(9, "2024-05-25", "50210", "10110", kEquipment, "設備一括"));
+  book.lines.push_back(testing::BalancedLine(9, "2024-05-25", "50210", "10110", kEquipment, "設備一括"));
   return book;
 }
 
@@ -239,7 +226,9 @@ TEST_F(WidestAmountsViewTest, TheLedgersShowEveryAmountWhole) {
 
 TEST_F(WidestAmountsViewTest, TheDepartmentTotalsShowEveryAmountWhole) {
   testing::TBreakdownBook book(Folder());
-  testing::WriteJournal({LargeLine(902, "2024-05-25", "50210", "10110", kEquipment, "設備一括", 2)});
+  testing::TBookLine line = testing::BalancedLine(902, "2024-05-25", "50210", "10110", kEquipment, "設備一括");
+  line.FlgT = 2;
+  testing::WriteJournal({line});
   book.Run();
   Tbumonbetu screen(book.Program());
   AtScreenSize(screen);

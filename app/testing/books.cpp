@@ -648,6 +648,18 @@ void WriteBook(TDM& dm, const TBook& book) {
   if (!was_connected) database.Close();
 }
 
+TBookLine BalancedLine(int sno, const char* date, const char* debit, const char* credit, Yen amount,
+                       const char* description) {
+  TBookLine line;
+  line.SNo = sno;
+  line.date = date;
+  line.Lcode = debit;
+  line.Rcode = credit;
+  line.Lkingaku = line.Rkingaku = amount;
+  line.tekiyou1 = description;
+  return line;
+}
+
 void WriteJournal(const std::vector<TBookLine>& lines) {
   {
     TWriter journal("denpyou1");

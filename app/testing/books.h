@@ -92,6 +92,10 @@ struct TBook {
   std::optional<int> tax_method;
 };
 
+// A line of department 1 with the same amount on both sides.
+TBookLine BalancedLine(int sno, const char* date, const char* debit, const char* credit, Yen amount,
+                       const char* description);
+
 // The shared chart.
 std::vector<TBookAccount> SharedChart();
 // The account of `book` with `code`, for a test that changes its flags;

@@ -29,18 +29,6 @@
 namespace app {
 namespace {
 
-testing::TBookLine CashViewLine(int sno, const char* date, const char* debit, const char* credit, testing::Yen amount,
-                                const char* text) {
-  testing::TBookLine line;
-  line.SNo = sno;
-  line.date = date;
-  line.Lcode = debit;
-  line.Rcode = credit;
-  line.Lkingaku = line.Rkingaku = amount;
-  line.tekiyou1 = text;
-  return line;
-}
-
 class CashBookViewTest : public testing::MastersFolderTest {
  protected:
   CashBookViewTest() {
@@ -51,10 +39,10 @@ class CashBookViewTest : public testing::MastersFolderTest {
     book.departments = {{1, "本部"}};
     book.accounts = testing::SharedChart();
     book.openings = {{"10110", 100000}};
-    book.lines = {CashViewLine(1, "2024-04-10", "10110", "40100", 30000, "授業料／4月分"),
-                  CashViewLine(2, "2024-05-01", "10110", "40100", 5000, "授業料／5月分"),
-                  CashViewLine(3, "2024-05-10", "50100", "10110", 8000, "アルバイト代"),
-                  CashViewLine(4, "2024-05-20", "50210", "10110", 3000000000, "大型設備")};
+    book.lines = {testing::BalancedLine(1, "2024-04-10", "10110", "40100", 30000, "授業料／4月分"),
+                  testing::BalancedLine(2, "2024-05-01", "10110", "40100", 5000, "授業料／5月分"),
+                  testing::BalancedLine(3, "2024-05-10", "50100", "10110", 8000, "アルバイト代"),
+                  testing::BalancedLine(4, "2024-05-20", "50210", "10110", 3000000000, "大型設備")};
     Write(book);
     Program().ReloadFiscalSettings(0, 1, Date("2024-04-01"));
     Program().ChooseDepartment(1, Cp932String::FromUtf8("本部"));

@@ -21,29 +21,17 @@ namespace {
 using platform::Cp932String;
 using testing::Yen;
 
-testing::TBookLine FeeLine(int sno, const char* date, const char* debit, const char* credit, Yen amount,
-                        const char* description) {
-  testing::TBookLine line;
-  line.SNo = sno;
-  line.date = date;
-  line.Lcode = debit;
-  line.Rcode = credit;
-  line.Lkingaku = line.Rkingaku = amount;
-  line.tekiyou1 = description;
-  return line;
-}
-
 // Book A with membership fees (会費, a credit-side account) around a
 // period from May to June.
 testing::TBook BookWithFees() {
   testing::TBook book = testing::MakeBook(testing::TBookName::A);
   book.fund_lines.push_back({4, "40200", "会費収入", 0, 2, 1, {}});
-  book.lines.push_back(FeeLine(11, "2024-04-15", "10110", "40200", 3000, "会費／4月分"));
-  book.lines.push_back(FeeLine(12, "2024-04-20", "40200", "10110", 1000, "会費／返金"));
-  book.lines.push_back(FeeLine(13, "2024-05-01", "10110", "40200", 2000, "会費"));
-  book.lines.push_back(FeeLine(14, "2024-05-10", "10110", "40200", 1500, ""));
-  book.lines.push_back(FeeLine(15, "2024-05-20", "40200", "40200", 500, "会費／振替"));
-  book.lines.push_back(FeeLine(16, "2024-07-10", "10110", "40200", 9000, "会費／7月分"));
+  book.lines.push_back(testing::BalancedLine(11, "2024-04-15", "10110", "40200", 3000, "会費／4月分"));
+  book.lines.push_back(testing::BalancedLine(12, "2024-04-20", "40200", "10110", 1000, "会費／返金"));
+  book.lines.push_back(testing::BalancedLine(13, "2024-05-01", "10110", "40200", 2000, "会費"));
+  book.lines.push_back(testing::BalancedLine(14, "2024-05-10", "10110", "40200", 1500, ""));
+  book.lines.push_back(testing::BalancedLine(15, "2024-05-20", "40200", "40200", 500, "会費／振替"));
+  book.lines.push_back(testing::BalancedLine(16, "2024-07-10", "10110", "40200", 9000, "会費／7月分"));
   return book;
 }
 
