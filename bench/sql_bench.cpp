@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -233,6 +234,20 @@ void RunKeyedSelect(benchmark::State& state, unsigned seed, TLookupLocking locki
         return RunPeer("SELECT voucher_no, amount FROM journal WHERE entry_no = ?1", entries, false,
                        locking == TLookupLocking::BothEach);
       });
+}
+
+// Keyed lookups of both engines before any row is timed, of entries drawn
+// apart from the rows' own: the load's commit leaves our caches emptied and the statement
+// paths untaken, so that the first row would otherwise time their first
+// pages and runs as well (its first lookups cost up to ten times the
+// others), which the rows after it never pay.
+void WarmUpKeyedLookups() {
+  const auto entries = DrawValues(kSqlLookups, 1, bench::kRecordCount, 99);
+  const std::uint64_t ours = RunOurs("SELECT VoucherNo, Amount FROM journal WHERE EntryNo = ?",
+                                     kFieldTypeInteger, entries, false);
+  const std::uint64_t peer =
+      RunPeer("SELECT voucher_no, amount FROM journal WHERE entry_no = ?1", entries, false);
+  if (ours != peer) std::abort();
 }
 
 void BM_SqlKeyedSelect(benchmark::State& state) {
@@ -507,5 +522,6 @@ int main(int argc, char** argv) {
   // The tables are built before any row is timed: the first row would
   // otherwise carry the loading of both engines.
   kura::World();
+  kura::WarmUpKeyedLookups();
   return kura::bench::RunWithPeer(argc, argv, {{"sqlite_table", kura::bench::kPeerSchema}});
 }

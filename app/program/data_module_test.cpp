@@ -4,9 +4,13 @@
 
 #include <filesystem>
 
+#include "app/testing/book_program.h"
+#include "engine/components/kura_database.h"
 #include "engine/components/kura_session.h"
+#include "engine/components/kura_table.h"
 #include "platform/data/date_time_field.h"
 #include "platform/data/field.h"
+#include "platform/os/disk_sync.h"
 #include "platform/os/silent_abort.h"
 #include "platform/os/testing/temp_folder.h"
 
@@ -123,6 +127,38 @@ TEST_F(DataModuleTest, TheSharedTablesReachTheirFoldersAndTheHeadingKeepsItsDate
   EXPECT_EQ(start->DisplayText().ToUtf8(), "2016年 4月 1日から");
   EXPECT_EQ(dm.HeadDateFormats().PeriodEnd.ToUtf8(), "yyyy\"年\" m\"月\"d\"日まで\"");
   dm.DispHead->Close();
+}
+
+// The books are written with forced flushes, the work folder without: a
+// voucher committed to the data folder's journal waits for the disk, one
+// committed to the work folder's journal does not. (The count takes in the
+// syncs whose wait the test run skips.)
+TEST_F(DataModuleTest, AVoucherCommitForcesTheDiskForTheBooksAndNotForTheWorkFolder) {
+  std::filesystem::create_directory(File("books"));
+  testing::TBookProgram books(File("books/"));
+  TDM& dm = books.DM();
+  const struct {
+    const char* folder;
+    kura::TKuraDatabase* database;
+    kura::TKuraTable* journal;
+    bool forced;
+  } cases[] = {{"data", dm.KuraDatabase1, dm.denpyou1TB, true},
+               {"work", dm.KuraDatabase2, dm.Wden1TB, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    c.journal->Open();
+    const std::uint64_t before = platform::DiskSyncsMade();
+    c.database->StartTransaction();
+    for (int line = 1; line <= 2; ++line) {
+      c.journal->Append();
+      c.journal->FieldByName("SNo")->SetAsInteger(1);
+      c.journal->FieldByName("Sub_No")->SetAsInteger(line);
+      c.journal->Post();
+    }
+    c.database->Commit();
+    EXPECT_EQ(platform::DiskSyncsMade() > before, c.forced);
+    c.journal->Close();
+  }
 }
 
 }  // namespace

@@ -171,6 +171,16 @@ TEST_F(NewFiscalYearModelTest, ANewYearCarriesEveryDepartmentIntoACompleteNewFol
   EXPECT_EQ(lines, (std::vector<std::string>{"1 10110", "2 50210"}));
   EXPECT_FALSE(TableExists("AAA", "w$$$"));
   EXPECT_EQ(gauge_.position(), TProgram::MaxDeptCount + 1);
+  // A finished run leaves tables in the new folder: a journal there is a
+  // table's own (the books keep theirs, emptied, between commits), none is
+  // left of the new journal's making under its working name.
+  std::vector<std::string> ownerless;
+  for (const auto& entry : fs::directory_iterator(new_folder)) {
+    const fs::path name = entry.path().filename();
+    if (name.extension() == ".JNL" && !fs::exists(new_folder + name.stem().string() + ".DAT"))
+      ownerless.push_back(name.string());
+  }
+  EXPECT_EQ(ownerless, std::vector<std::string>{});
 }
 
 TEST_F(NewFiscalYearModelTest, ThePeriodDialogsProposeTheNewYearAfterTheRun) {

@@ -23,14 +23,14 @@ bool SyncsSkipped() {
 }  // namespace
 
 bool SyncFileData(int fd) {
-  if (SyncsSkipped()) return true;
   syncs_made.fetch_add(1, std::memory_order_relaxed);
+  if (SyncsSkipped()) return true;
   return fdatasync(fd) == 0;
 }
 
 bool SyncFileWhole(int fd) {
-  if (SyncsSkipped()) return true;
   syncs_made.fetch_add(1, std::memory_order_relaxed);
+  if (SyncsSkipped()) return true;
   return fsync(fd) == 0;
 }
 

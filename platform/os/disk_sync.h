@@ -11,9 +11,10 @@ namespace platform {
 bool SyncFileData(int fd);
 bool SyncFileWhole(int fd);
 
-// The syncs this process has asked of the disk so far (those skipped by the
-// test run not counted): a benchmark reads it around a commit to show how
-// many waits for the disk the commit costs.
+// The syncs this process has asked of the disk so far, those whose wait the
+// test run skips included: a benchmark reads it around a commit to show how
+// many waits for the disk the commit costs, and a test which writes force
+// the disk at all.
 std::uint64_t DiskSyncsMade();
 
 }  // namespace platform

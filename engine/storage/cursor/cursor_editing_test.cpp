@@ -453,6 +453,62 @@ TEST_F(RecordEditingTest, ATransactionRollbackTakesBackItsUpdates) {
   ExpectTableSound(*reopened);
 }
 
+// A cursor left on a record that a rollback took back: a read there fails or
+// moves to a live record, and the next append neither shows the given-up slot
+// nor takes it as a live record without its values and index keys. Once the
+// current record read in record order gave the given-up slot past the
+// table's end, and the append after it left a blank active record in no
+// index. The given-up record either took a new slot or a deleted one.
+TEST_F(RecordEditingTest, AReadAfterARollbackShowsNoGivenUpRecord) {
+  enum class TRead { Current, Next, Prior };
+  struct TCase {
+    bool DeletedSlot;
+    std::uint8_t Index;
+    TRead Read;
+  };
+  const TCase cases[] = {
+      {false, kRecordOrderIndex, TRead::Current}, {false, kRecordOrderIndex, TRead::Next},
+      {false, kRecordOrderIndex, TRead::Prior},   {false, 0, TRead::Current},
+      {false, 1, TRead::Current},                 {true, kRecordOrderIndex, TRead::Current},
+      {true, kRecordOrderIndex, TRead::Next},     {true, kRecordOrderIndex, TRead::Prior},
+      {true, 0, TRead::Current},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "deleted slot " << c.DeletedSlot << " index "
+                                      << int{c.Index} << " read " << int(c.Read));
+    MakeBooks();
+    {
+      auto cursor = OpenCursor("books");
+      Append(*cursor, 1, "kept");
+      if (c.DeletedSlot) {
+        Append(*cursor, 9, "deleted");
+        ASSERT_TRUE(Find(*cursor, 9));
+        std::vector<std::uint8_t> record = BeginEdit(*cursor);
+        cursor->DeleteRecord(record.data(), true);
+      }
+      Directory().StartTransaction();
+      Append(*cursor, 2, "given up");
+      cursor->SwitchToIndex(c.Index);
+      Directory().Rollback();
+      std::vector<std::uint8_t> record = NewRecord(*cursor);
+      const std::uint16_t result =
+          c.Read == TRead::Current ? cursor->GetCurRecord(record.data(), false)
+          : c.Read == TRead::Next  ? cursor->GetNextRecord(record.data())
+                                   : cursor->GetPriorRecord(record.data());
+      if (result == 0) {
+        EXPECT_EQ(GetInt(*cursor, record.data(), 1), 1) << "only the kept record is live";
+        EXPECT_EQ(GetText(*cursor, record.data(), 2), "kept");
+      }
+      Append(*cursor, 3, "after");
+      EXPECT_EQ(Walk(*cursor, 0), Rows({{1, "kept"}, {3, "after"}}));
+      EXPECT_EQ(Walk(*cursor, 1), Rows({{3, "after"}, {1, "kept"}}));
+      EXPECT_EQ(cursor->Table()->GetActiveRecordCount(), 2u);
+      ExpectTableSound(*cursor);
+    }
+    ExpectTableVerifies("books");
+  }
+}
+
 // An append checks its first key with a descent that its insert then goes
 // down again without searching. Duplicates met by that check, or by a later
 // index's check after it, raise the key violation naming the index and leave

@@ -16,6 +16,7 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/first_error.h"
+#include "engine/foundation/record_layout.h"
 #include "engine/storage/files/record.h"
 
 namespace kura {
@@ -531,10 +532,15 @@ bool TDataCursor::ReadCurrentRecord(std::uint8_t direction, bool read_ahead) {
   try {
     for (int attempt = 0; attempt < 3 && !read; ++attempt) {
       const std::uint32_t p = GetPhysicalRecordNumber();
-      if (p == 0) break;
+      // A place past the table's last slot (the cursor stood on a record
+      // that a rollback took back) holds no record to read.
+      if (p == 0 || p > table_->GetPhysicalRecordCount()) break;
       if (!table_->CopyRecord(this, p, image, record_buffer_size_,
                               {.Forward = forward, .CursorReadAhead = true, .ReadAhead = read_ahead}))
         continue;
+      // A deleted slot (the cursor stood on a record that a rollback took
+      // back, or that was deleted under it) is no record either.
+      if (image[kRecordDeletedOffset] != 0) break;
       read = true;
     }
   } catch (...) {

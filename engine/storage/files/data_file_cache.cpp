@@ -137,7 +137,9 @@ bool TDataFile::CopyRecord(TRecordCursor* cursor, std::uint32_t number, std::uin
   length = std::min<std::size_t>(length, record_length);
   CheckRecordLength();
   WriteHeldRecords();
-  if (number == 0 || number > header_.NextRecordNumber) RaiseTableError(KURA_FILECORRUPT);
+  // A copy only reads: the slot past the last one is no record, and taking
+  // it here would add a blank record to the table.
+  if (number == 0 || number >= header_.NextRecordNumber) RaiseTableError(KURA_FILECORRUPT);
   // A record changed and not yet written, or pinned, is a cached object, and
   // in a transaction every read goes through the objects; what is left is
   // the file's own image.

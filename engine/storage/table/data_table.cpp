@@ -349,6 +349,11 @@ void TDataTable::RenameFiles(std::string_view new_name, bool to_backup) {
     if (target.File->FileExists()) moves.Move(*target.File, target.Name);
   }
   moves.Keep();
+  // What is left of the journal is blank (one in use went back onto the
+  // files above, or stopped the rename), and under the old name no table
+  // owns it. The rename is done: a journal another program's look holds
+  // open just now stays, blank, rather than fail it.
+  DropFailure([&] { journal_.DeleteJournalFile(); });
 }
 
 void TDataTable::BackupIndexFile() {

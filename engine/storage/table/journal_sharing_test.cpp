@@ -1,10 +1,12 @@
 // The journal and the caches of a table that several programs share: a
 // program that only reads never removes the journal another one commits
-// through, and a reader's walk over an index survives a commit of another
+// through nor stops its making, two programs commit side by side without a
+// failure, and a reader's walk over an index survives a commit of another
 // program that drops its cached pages part-way.
 //
-// KURA_SHARING_SECONDS sets how long the two programs of the commit test
-// run side by side (1 second with the suite).
+// KURA_SHARING_SECONDS sets how long the two programs of the commit tests
+// run side by side (1 second with the suite for a writer beside a reader, 2
+// for two writers).
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/file_handler.h"
 #include "engine/foundation/file_list.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_directory.h"
@@ -174,6 +178,52 @@ TEST_F(JournalSharingTest, AReaderNeverRemovesTheJournalACommitMade) {
   EXPECT_TRUE(VerifiesClean());
 }
 
+// A commit that finds no journal makes one; a reader that looks for a
+// journal left behind may open the new file before the commit has settled
+// its sharing. The commit goes through beside the reader's handle (it once
+// failed with "Access denied" on the journal).
+TEST_F(JournalSharingTest, ACommitMakesItsJournalBesideAReaderThatOpenedIt) {
+  CommitFirst(3);
+  ASSERT_EQ(FolderFiles(), (std::vector<std::string>{"ledger.BLB", "ledger.DAT", "ledger.IDX"}));
+  TLedger expected = ledger_;
+  std::int32_t code = next_code_;
+  const std::vector<TLedgerOp> ops = LedgerPlan(next_, expected, code);
+  ApplyLedgerPlan(ops, expected);
+  TOtherProgram writer([&](int in, int out) {
+    TJournalOpenPause files(in, out);
+    SetDefaultFileList(&files);
+    TOtherCursor other(Folder());
+    other.Directory->StartTransaction();
+    RunLedgerOps(*other.Cursor, ops);
+    files.Arm(1);
+    try {
+      other.Directory->Commit();
+    } catch (const EKuraEngineError& e) {
+      std::cerr << "commit failed: " << e.what() << "\n";
+      return 1;
+    }
+    return 0;
+  });
+  ASSERT_GT(writer.Pid, 0);
+  char signal = 0;
+  const bool paused = read(writer.FromChild, &signal, 1) == 1;
+  EXPECT_TRUE(paused) << "the commit made no journal";
+  if (paused) {
+    // The new journal, open in this program as the reader's look opens it.
+    std::ofstream(File("ledger.JNL")).close();
+    TFileHandler reader;
+    reader.FileName = File("ledger.JNL");
+    reader.OpenFile();
+    EXPECT_EQ(write(writer.ToChild, &signal, 1), 1);
+    EXPECT_EQ(writer.Wait(), 0) << "the commit failed";
+    reader.CloseFile();
+  } else {
+    writer.Wait();
+  }
+  EXPECT_EQ(ReadLedger(*OpenCursor("ledger")), expected);
+  EXPECT_TRUE(VerifiesClean());
+}
+
 // Two programs side by side: one commits small transactions, opening the
 // table for each, the other opens the table, reads and closes it, over and
 // over. No commit fails.
@@ -235,6 +285,90 @@ TEST_F(JournalSharingTest, CommitsBesideAReaderOpeningAndClosingTheTableNeverFai
   EXPECT_GT(counts[0], 0u);
   EXPECT_EQ(counts[1], 0u) << "commits failed";
   EXPECT_TRUE(VerifiesClean());
+}
+
+// One program's share of the two-writer test: transactions of one to three
+// new records with codes of its own, the table opened for each and closed
+// after it (which removes an emptied journal when no one else is in the
+// table), until `end`. Counts the commits, the failed ones and the records
+// the commits added.
+struct TWriterCounts {
+  std::uint64_t Commits = 0;
+  std::uint64_t Failed = 0;
+  std::uint64_t Added = 0;
+};
+
+TWriterCounts CommitNewRecordsUntil(const std::string& folder, bool forced, std::int32_t first_code,
+                                    std::chrono::steady_clock::time_point end) {
+  TWriterCounts counts;
+  TDataSession session(false);
+  session.SetForceBufferFlush(forced);
+  TDataDirectory* directory = session.OpenDataDirectory("writer", folder);
+  std::int32_t code = first_code;
+  for (std::uint64_t t = 0; std::chrono::steady_clock::now() < end; ++t) {
+    TDataCursor cursor(directory);
+    cursor.SetTableName("ledger");
+    cursor.Open();
+    std::vector<TLedgerOp> ops;
+    for (std::uint64_t i = 0; i <= t % 3; ++i) {
+      ops.push_back({testing::TLedgerOpKind::Append, code++,
+                     {"w" + std::to_string(first_code), static_cast<std::int32_t>(t % 997),
+                      std::string(t % 150, 'm')}});
+    }
+    directory->StartTransaction();
+    try {
+      RunLedgerOps(cursor, ops);
+      directory->Commit();
+      ++counts.Commits;
+      counts.Added += ops.size();
+    } catch (const EKuraEngineError& e) {
+      std::cerr << "transaction " << t << " of the writer from " << first_code
+                << " failed: " << e.what() << "\n";
+      ++counts.Failed;
+      if (directory->InTransaction()) directory->Rollback();
+    }
+    cursor.Close();
+  }
+  return counts;
+}
+
+// Two programs commit to one table side by side, each opening the table for
+// every transaction, with and without forced flushes. No commit fails (one
+// program removing the emptied journal while the other opened it once made a
+// commit fail with "Access denied"), and the table holds exactly what the
+// commits added. KURA_SHARING_SECONDS sets how long each setting runs (2
+// seconds with the suite).
+TEST_F(JournalSharingTest, TwoProgramsCommittingToOneTableNeverFail) {
+  const auto seconds = static_cast<int>(testing::LedgerEnvNumber("KURA_SHARING_SECONDS", 2));
+  for (const bool forced : {false, true}) {
+    SCOPED_TRACE(forced ? "forced flushes" : "no forced flushes");
+    if (Directory().TableExists("ledger", false)) Directory().DeleteTable("ledger", false);
+    MakeLedger();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    constexpr std::int32_t kOtherCodes = 1000000;
+    TOtherProgram other([&](int, int out) {
+      const TWriterCounts counts = CommitNewRecordsUntil(Folder(), forced, kOtherCodes, end);
+      return write(out, &counts, sizeof counts) == sizeof counts ? 0 : 4;
+    });
+    ASSERT_GT(other.Pid, 0);
+    const TWriterCounts own = CommitNewRecordsUntil(Folder(), forced, 1, end);
+    TWriterCounts theirs;
+    EXPECT_EQ(read(other.FromChild, &theirs, sizeof theirs), static_cast<ssize_t>(sizeof theirs));
+    EXPECT_EQ(other.Wait(), 0);
+    std::cout << "commits " << own.Commits << " + " << theirs.Commits << ", failed "
+              << own.Failed << " + " << theirs.Failed << "\n";
+    EXPECT_GT(own.Commits, 0u);
+    EXPECT_GT(theirs.Commits, 0u);
+    EXPECT_EQ(own.Failed + theirs.Failed, 0u) << "commits failed";
+    std::uint64_t own_rows = 0;
+    std::uint64_t their_rows = 0;
+    for (const auto& [code, row] : ReadLedger(*OpenCursor("ledger"))) {
+      ++(code >= kOtherCodes ? their_rows : own_rows);
+    }
+    EXPECT_EQ(own_rows, own.Added);
+    EXPECT_EQ(their_rows, theirs.Added);
+    EXPECT_TRUE(VerifiesClean());
+  }
 }
 
 // Readers of another program walk each of the three indexes page by page

@@ -288,8 +288,15 @@ bool TTableJournal::OpenJournalFile(bool create) {
     if (!create) return false;
     // Made once; it stays (emptied) beside the table, so that a commit only
     // writes and empties it.
-    journal_file_.CreateFile();
-    journal_file_.CloseFile();
+    try {
+      journal_file_.CreateFile();
+      journal_file_.CloseFile();
+    } catch (const EKuraEngineError& e) {
+      // Another program that looks for a journal left behind may open the
+      // new file before its making has settled the file's sharing: the file
+      // is there, and is opened shared below (that program only reads it).
+      if (e.ErrorCode != KURA_OSEACCES || !journal_file_.FileExists()) throw;
+    }
     folder_flush_due_ = true;
   }
   journal_file_.OpenFile();

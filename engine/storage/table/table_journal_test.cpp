@@ -671,6 +671,18 @@ TEST_F(JournalKillTest, ARenamedTableHasTheLeftJournalRolledBackFirst) {
   EXPECT_EQ(ReadLedger(*OpenCursor("moved")), ledger_);
 }
 
+// A table written with forced flushes keeps its emptied journal beside it;
+// renamed, it leaves none under the old name, where no table owns it.
+TEST_F(JournalKillTest, ARenamedTableLeavesNoEmptiedJournalUnderItsOldName) {
+  Directory().SetForceBufferFlush(true);
+  MakeLedger();
+  CommitLedger(*OpenCursor("ledger"), next_, ledger_, next_code_);
+  ASSERT_TRUE(std::filesystem::exists(Folder() + "/ledger.JNL")) << "kept beside the table";
+  Directory().RenameTable("ledger", "moved", {.InMemory = false});
+  EXPECT_EQ(FolderFiles(), (std::vector<std::string>{"moved.BLB", "moved.DAT", "moved.IDX"}));
+  EXPECT_EQ(ReadLedger(*OpenCursor("moved")), ledger_);
+}
+
 TEST_F(JournalKillTest, ADeletedTableTakesTheLeftJournalWithIt) {
   LeaveJournalBehind();
   ASSERT_NO_THROW(Directory().DeleteTable("ledger", false));

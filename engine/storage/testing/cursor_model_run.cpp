@@ -31,6 +31,10 @@ constexpr std::uint8_t kModelByGroup = 1;
 constexpr std::uint8_t kModelByName = 2;
 constexpr int kModelStepLimit = 400;
 constexpr std::size_t kModelBookmarkSize = kCursorKeyBufferSize + 8;
+// The step bytes of a rolled-back append: taken from the second read step
+// (7 modulo 20), and only bytes that no recorded finding uses at a step, so
+// that each finding keeps the steps it was found with.
+constexpr std::uint8_t kRolledBackAppendSteps[] = {47, 87, 107, 147, 187, 207};
 
 // One stored record as the model knows it: the values, and where the table
 // put it (learnt after every change, as the order of record IDs and slots
@@ -133,6 +137,8 @@ class TCursorModelRun {
   void GoToBookmark();
   void ChangeFilter();
   void Transaction();
+  void RollBack();
+  void RolledBackAppend();
   void Reopen();
   void GoToOtherCursor();
 
@@ -523,11 +529,15 @@ void TCursorModelRun::ReadCurrent() {
   switch (place_) {
     case TModelPlace::Unknown:
       if (result == 0) {
+        // Wherever the cursor was left, what it reads is a live record.
         const TModelRecord got = ReadValues(*cursor_, buffer.data());
-        if (records_.contains(got.Code) && Visible(records_.at(got.Code))) {
-          ExpectRecord(buffer.data(), got.Code, "GetCurRecord");
-          PlaceOn(got.Code);
+        if (!records_.contains(got.Code)) {
+          Fail("GetCurRecord gave record " + std::to_string(got.Code) + " g" +
+               std::to_string(got.Group) + " " + got.Name.value_or("NULL") +
+               " that the model does not hold");
         }
+        ExpectRecord(buffer.data(), got.Code, "GetCurRecord");
+        if (Visible(records_.at(got.Code))) PlaceOn(got.Code);
       }
       return;
     case TModelPlace::Before:
@@ -775,16 +785,40 @@ void TCursorModelRun::Transaction() {
   if (!saved_records_) return;
   if (choice == 1) {
     Guarded("Commit", {}, [&] { directory_->Commit(); });
+    saved_records_.reset();
+    ExpectCount();
   } else {
-    Guarded("Rollback", {}, [&] { directory_->Rollback(); });
-    records_ = *saved_records_;
-    place_ = TModelPlace::Unknown;
-    // The cursor sees the rollback at its next operation that reads.
-    count_unsettled_ = true;
-    Learn();
+    RollBack();
   }
+}
+
+void TCursorModelRun::RollBack() {
+  Guarded("Rollback", {}, [&] { directory_->Rollback(); });
+  records_ = *saved_records_;
   saved_records_.reset();
+  place_ = TModelPlace::Unknown;
+  // The cursor sees the rollback at its next operation that reads.
+  count_unsettled_ = true;
+  Learn();
   ExpectCount();
+}
+
+// A transaction that appends a record, switches the index (record order
+// among the choices) and is rolled back; then the cursor reads where the
+// rollback left it and appends again. Once a read there took the given-up
+// slot, and the append after it left a blank live record in no index.
+void TCursorModelRun::RolledBackAppend() {
+  trail_ << " rolled-back-append[";
+  if (!saved_records_) {
+    Guarded("StartTransaction", {}, [&] { directory_->StartTransaction(); });
+    saved_records_ = records_;
+  }
+  Append();
+  SwitchIndex();
+  RollBack();
+  ReadCurrent();
+  Append();
+  trail_ << " ]";
 }
 
 void TCursorModelRun::Reopen() {
@@ -827,6 +861,10 @@ void TCursorModelRun::GoToOtherCursor() {
 }
 
 void TCursorModelRun::Step(std::uint8_t op) {
+  if (std::find(std::begin(kRolledBackAppendSteps), std::end(kRolledBackAppendSteps), op) !=
+      std::end(kRolledBackAppendSteps)) {
+    return RolledBackAppend();
+  }
   switch (op % 20) {
     case 0:
     case 1: return Append();

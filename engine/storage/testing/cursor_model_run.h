@@ -1,8 +1,9 @@
 #pragma once
 // One cursor driven by a string of bytes against a model of the records it
 // must show: appends, modifies and deletes, every move and read, index
-// switches, ranges, key searches, bookmarks, a filter, transactions, a
-// second cursor to be moved onto, and close and reopen. After every step the
+// switches, ranges, key searches, bookmarks, a filter, transactions (and an
+// append rolled back and read after), a second cursor to be moved onto, and
+// close and reopen. After every step the
 // model says what the cursor must report; the first difference ends the run.
 // Shared by the cursor's libFuzzer target and its model test (no test
 // framework here).
