@@ -946,8 +946,15 @@ std::uint32_t TPage::KeysBefore(std::uint32_t pos) const {
   const std::uint32_t last = std::min<std::uint32_t>(pos == 0 ? 0 : pos - 1, entry_count_);
   if (!IsInternal()) return last;
   if (stored_form_ && !KeepsCounts()) return 0;
+  if (last == 0) return 0;
+  // Every search sums the counts of the entries it passes on each internal
+  // page: a step of the entry size from one count to the next, worked out
+  // once instead of per entry.
+  const std::size_t stride = EntryStride();
+  const std::size_t count_at = std::size_t{key_size_} + 4;
+  const std::uint8_t* entry = EntryAt(1);
   std::uint32_t total = 0;
-  for (std::uint32_t i = 1; i <= last; ++i) total += GetU32(EntryAt(i) + key_size_ + 4);
+  for (std::uint32_t i = 0; i < last; ++i, entry += stride) total += GetU32(entry + count_at);
   return total;
 }
 

@@ -68,8 +68,21 @@ bool UnlockWriter(TFileHandler& file) {
 
 bool LockReader(TFileHandler& file, std::uint16_t& slot) {
   slot = RandomReaderSlot();
-  return Retry([&] { return file.LockRange(true, ReaderSlotOffset(slot), 1); },
-               [&] { slot = RandomReaderSlot(); });
+  // Every read lock comes here and the first try nearly always succeeds:
+  // it is made directly, without the retry loop's function objects. The
+  // loop then counts it as its first attempt, so that the attempts and
+  // pauses stay as they were.
+  if (file.LockRange(true, ReaderSlotOffset(slot), 1)) return true;
+  bool first_failed = true;
+  return Retry(
+      [&] {
+        if (first_failed) {
+          first_failed = false;
+          return false;
+        }
+        return file.LockRange(true, ReaderSlotOffset(slot), 1);
+      },
+      [&] { slot = RandomReaderSlot(); });
 }
 
 bool UnlockReader(TFileHandler& file, std::uint16_t slot) {
