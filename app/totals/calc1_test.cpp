@@ -45,14 +45,7 @@ class Calc1Test : public testing::TotalsFolderTest {
 
 TBookLine Line(int sno, const char* date, const char* debit, const char* credit, Yen amount,
                const char* description = "") {
-  TBookLine line;
-  line.SNo = sno;
-  line.date = date;
-  line.Lcode = debit;
-  line.Rcode = credit;
-  line.Lkingaku = line.Rkingaku = amount;
-  line.tekiyou1 = description;
-  return line;
+  return testing::BalancedLine(sno, date, debit, credit, amount, description);
 }
 
 // One expected cell: account, column, value.

@@ -30,12 +30,7 @@ using testing::Yen;
 std::string NewYearUtf8Of(const Cp932String& text) { return text.ToUtf8(); }
 
 TBookLine NewYearLine(int sno, const char* date, const char* debit, const char* credit, Yen amount, int dept = 1) {
-  TBookLine line;
-  line.SNo = sno;
-  line.date = date;
-  line.Lcode = debit;
-  line.Rcode = credit;
-  line.Lkingaku = line.Rkingaku = amount;
+  TBookLine line = testing::BalancedLine(sno, date, debit, credit, amount, "");
   line.FlgT = dept;
   return line;
 }

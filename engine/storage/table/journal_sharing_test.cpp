@@ -133,6 +133,27 @@ class JournalSharingTest : public testing::LedgerTableTest {
     }
   };
 
+  // Another program's commit of `ops`, which signals and waits for a byte
+  // at its `open`-th opening of a journal file; it ends with 1 when the
+  // commit fails.
+  std::function<int(int, int)> CommitPausingAtJournalOpen(const std::vector<TLedgerOp>& ops, int open) {
+    return [this, &ops, open](int in, int out) {
+      TJournalOpenPause files(in, out);
+      SetDefaultFileList(&files);
+      TOtherCursor other(Folder());
+      other.Directory->StartTransaction();
+      RunLedgerOps(*other.Cursor, ops);
+      files.Arm(open);
+      try {
+        other.Directory->Commit();
+      } catch (const EKuraEngineError& e) {
+        std::cerr << "commit failed: " << e.what() << "\n";
+        return 1;
+      }
+      return 0;
+    };
+  }
+
   TLedger ledger_;
   std::int32_t next_code_ = 1;
   std::uint64_t next_ = 1;
@@ -147,21 +168,7 @@ TEST_F(JournalSharingTest, AReaderNeverRemovesTheJournalACommitMade) {
   std::int32_t code = next_code_;
   const std::vector<TLedgerOp> ops = LedgerPlan(next_, expected, code);
   ApplyLedgerPlan(ops, expected);
-  TOtherProgram writer([&](int in, int out) {
-    TJournalOpenPause files(in, out);
-    SetDefaultFileList(&files);
-    TOtherCursor other(Folder());
-    other.Directory->StartTransaction();
-    RunLedgerOps(*other.Cursor, ops);
-    files.Arm(2);
-    try {
-      other.Directory->Commit();
-    } catch (const EKuraEngineError& e) {
-      std::cerr << "commit failed: " << e.what() << "\n";
-      return 1;
-    }
-    return 0;
-  });
+  TOtherProgram writer(CommitPausingAtJournalOpen(ops, 2));
   ASSERT_GT(writer.Pid, 0);
   char signal = 0;
   const bool paused = read(writer.FromChild, &signal, 1) == 1;
@@ -189,21 +196,7 @@ TEST_F(JournalSharingTest, ACommitMakesItsJournalBesideAReaderThatOpenedIt) {
   std::int32_t code = next_code_;
   const std::vector<TLedgerOp> ops = LedgerPlan(next_, expected, code);
   ApplyLedgerPlan(ops, expected);
-  TOtherProgram writer([&](int in, int out) {
-    TJournalOpenPause files(in, out);
-    SetDefaultFileList(&files);
-    TOtherCursor other(Folder());
-    other.Directory->StartTransaction();
-    RunLedgerOps(*other.Cursor, ops);
-    files.Arm(1);
-    try {
-      other.Directory->Commit();
-    } catch (const EKuraEngineError& e) {
-      std::cerr << "commit failed: " << e.what() << "\n";
-      return 1;
-    }
-    return 0;
-  });
+  TOtherProgram writer(CommitPausingAtJournalOpen(ops, 1));
   ASSERT_GT(writer.Pid, 0);
   char signal = 0;
   const bool paused = read(writer.FromChild, &signal, 1) == 1;
