@@ -71,7 +71,7 @@ TLibEdit::TLibEdit(QWidget* parent)
   setPalette(colours);
   connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
   // Its own rules decide what entering selects (AutoSelect, EnteringCursorTop).
-  setProperty("OwnsEntrySelection", true);
+  platform::KeepOwnEntrySelection(*this);
   ApplyHouseStyle();
   ApplyInputMethod();
 }

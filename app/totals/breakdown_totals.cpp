@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "app/core/flag_is.h"
 #include "app/tables/table_access.h"
 #include "app/totals/consolidation_charts.h"
 #include "app/totals/field_bytes.h"
@@ -56,7 +57,6 @@ constexpr int kReceipts = kFundReceipts;
 constexpr char kDeleteUnlistedAccounts[] = "Delete From Bumonbetu where FlgH=999 or FlgH=990";
 constexpr char kDeleteUnlistedLines[] = "Delete From Bumonbetu2 where FlgH=999 or FlgH=990";
 
-bool FlagIs(const Flag& flag, int value) { return flag.has_value() && *flag == value; }
 TCurrency AmountValue(const Amount& amount) { return amount.value_or(0); }
 // A value added to a cell makes it a number, even when it adds 0.
 void AddTo(Amount& amount, TCurrency value) { amount = AmountValue(amount) + value; }

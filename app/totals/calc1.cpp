@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/core/amount_sum.h"
+#include "app/core/flag_is.h"
 #include "app/program/data_module.h"
 #include "app/tables/table_access.h"
 #include "app/totals/field_bytes.h"
@@ -82,7 +83,6 @@ struct TDescriptionTotals {
   TCurrency before = 0, debit = 0, credit = 0;  // kin0, kinL, kinR
 };
 
-bool FlagIs(const FlagValue& flag, int value) { return flag.has_value() && *flag == value; }
 TCurrency AmountValue(const Amount& amount) { return amount.value_or(0); }
 void AddTo(Amount& amount, TCurrency value) { amount = CurrencySum(AmountValue(amount), value); }
 

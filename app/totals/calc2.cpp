@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/core/amount_sum.h"
+#include "app/core/flag_is.h"
 #include "app/program/data_module.h"
 #include "app/tables/table_access.h"
 #include "app/totals/fund_routing.h"
@@ -53,7 +54,6 @@ constexpr int kFundAccount = 10;
 constexpr int kFundAccountSubtracted = 20;
 constexpr int kSumPlus = 216, kSumMinus = 213, kSumResult = 215;
 
-bool FlagIs(const Flag& flag, int value) { return flag.has_value() && *flag == value; }
 TCurrency AmountValue(const Amount& amount) { return amount.value_or(0); }
 void AddTo(Amount& amount, TCurrency value) { amount = CurrencySum(AmountValue(amount), value); }
 TCurrency Negated(TCurrency value) { return CurrencyDifference(0, value); }

@@ -1,5 +1,7 @@
 #include "app/totals/fund_routing.h"
 
+#include "app/core/flag_is.h"
+
 namespace app {
 
 namespace {
@@ -9,8 +11,6 @@ constexpr int kReceiptCarried = 14;     // debits to "-1020"
 constexpr int kPaymentAdjustment = 12;  // credits to "-0020"
 constexpr int kPaymentAccrued = 13;     // credits to "-0011"
 constexpr int kPaymentOther = 18;       // credits to "-0012"
-
-bool RoutingFlagIs(const std::optional<int>& flag, int value) { return flag.has_value() && *flag == value; }
 
 std::optional<std::size_t> OwnLine(const TCodeFundLines& own, int side) {
   return side == kFundPayments ? own.payments : own.receipts;
@@ -64,7 +64,7 @@ TFundRoute RouteFundLine(const TFundLineIndex& lines, const std::string& lcode, 
     // does not hold (rows a breakdown leaves out) is not told.
     const TRoutedAccount& unlined = debit_unlined ? l : r;
     const TRoutedAccount& other = debit_unlined ? r : l;
-    if (debit_unlined == credit_unlined || !RoutingFlagIs(other.FlgG, 1) || !unlined.FlgB) return {};
+    if (debit_unlined == credit_unlined || !FlagIs(other.FlgG, 1) || !unlined.FlgB) return {};
     TFundRoute route;
     route.counts = true;
     route.through_funds = true;
@@ -74,7 +74,7 @@ TFundRoute RouteFundLine(const TFundLineIndex& lines, const std::string& lcode, 
       route.credit = {kFundReceipts, std::nullopt, rcode, 0};
     return route;
   }
-  const bool funds = RoutingFlagIs(l.FlgG, 1) || RoutingFlagIs(r.FlgG, 1) || forced;
+  const bool funds = FlagIs(l.FlgG, 1) || FlagIs(r.FlgG, 1) || forced;
   bool ordinary = false;
   if ((lb == 2 || rb == 2) && fl && fr) {
     if (!funds && lb == 2 && rb == 1) return {};
@@ -92,7 +92,7 @@ TFundRoute RouteFundLine(const TFundLineIndex& lines, const std::string& lcode, 
     std::string target = lcode;
     if (*fl == kFundReceipts) {
       if (lh == kReceiptAdjustment && lines.Has(kFundReceipts, "-1011")) target = "-1011";
-      if (lh == kReceiptCarried && !RoutingFlagIs(r.FlgG, 1) && lines.Has(kFundReceipts, "-1020")) target = "-1020";
+      if (lh == kReceiptCarried && !FlagIs(r.FlgG, 1) && lines.Has(kFundReceipts, "-1020")) target = "-1020";
     }
     route.debit = {fl, target == lcode ? OwnLine(lfund, *fl) : lines.Find(*fl, target), target, 0};
   }

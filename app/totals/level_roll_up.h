@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/amount_sum.h"
+#include "app/core/flag_is.h"
 #include "platform/data/field.h"
 
 namespace app {
@@ -25,7 +26,6 @@ namespace app {
 template <class Row, class Value>
 void RollUpLevels(std::vector<Row>& rows, const std::vector<std::size_t>& order, int column_count, Value value) {
   using Amount = std::optional<platform::TCurrency>;
-  auto is = [](const std::optional<int>& flag, int v) { return flag.has_value() && *flag == v; };
   using Wide = __int128;
   auto shown = [](Wide sum) { return sum == 0 ? Amount() : Amount(CheckedCurrency(sum)); };
   for (int column = 0; column < column_count; ++column) {
@@ -35,32 +35,32 @@ void RollUpLevels(std::vector<Row>& rows, const std::vector<std::size_t>& order,
       const std::string level = row.FlgA ? std::to_string(*row.FlgA) : std::string();
       if (level > "3" && level != "9") {
         t1 = t2 = t3 = 0;
-      } else if (is(row.FlgA, 3)) {
+      } else if (FlagIs(row.FlgA, 3)) {
         row.amounts[column] = shown(t3);
         t1 = t2 = t3 = 0;
-      } else if (is(row.FlgA, 2)) {
+      } else if (FlagIs(row.FlgA, 2)) {
         row.amounts[column] = shown(t2);
         t1 = t2 = 0;
-      } else if (is(row.FlgA, 1)) {
+      } else if (FlagIs(row.FlgA, 1)) {
         row.amounts[column] = shown(t1);
         t1 = 0;
-      } else if (is(row.FlgA, 0)) {
+      } else if (FlagIs(row.FlgA, 0)) {
         const Wide v = value(row, column);
         t3 += v;
         t2 += v;
-        if (is(row.FlgE, 1)) t1 += v;
+        if (FlagIs(row.FlgE, 1)) t1 += v;
       }
     }
     Wide t4 = 0, t5 = 0;
     for (const std::size_t at : order) {
       Row& row = rows[at];
-      if (is(row.FlgA, 5)) {
+      if (FlagIs(row.FlgA, 5)) {
         row.amounts[column] = shown(t5);
         t5 = 0;
-      } else if (is(row.FlgA, 4)) {
+      } else if (FlagIs(row.FlgA, 4)) {
         row.amounts[column] = shown(t4);
         t4 = 0;
-      } else if (is(row.FlgA, 0)) {
+      } else if (FlagIs(row.FlgA, 0)) {
         const Wide v = value(row, column);
         t4 += v;
         t5 += v;
@@ -76,12 +76,11 @@ void RollUpLevels(std::vector<Row>& rows, const std::vector<std::size_t>& order,
 template <class Row>
 bool SetMovementAndBalance(Row& row, std::size_t debit, std::size_t credit, std::size_t before,
                            std::size_t movement, std::size_t balance) {
-  auto is = [](const std::optional<int>& flag, int v) { return flag.has_value() && *flag == v; };
-  if (!is(row.FlgC, 0) && !is(row.FlgC, 1)) return false;
+  if (!FlagIs(row.FlgC, 0) && !FlagIs(row.FlgC, 1)) return false;
   const platform::TCurrency debits = row.amounts[debit].value_or(0);
   const platform::TCurrency credits = row.amounts[credit].value_or(0);
   const platform::TCurrency moved =
-      is(row.FlgC, 0) ? CurrencyDifference(debits, credits) : CurrencyDifference(credits, debits);
+      FlagIs(row.FlgC, 0) ? CurrencyDifference(debits, credits) : CurrencyDifference(credits, debits);
   row.amounts[movement] = moved;
   row.amounts[balance] = CurrencySum(moved, row.amounts[before].value_or(0));
   return true;
@@ -92,9 +91,8 @@ bool SetMovementAndBalance(Row& row, std::size_t debit, std::size_t credit, std:
 // 1000 is not shown.
 template <class Row>
 void SetBudgetRatio(Row& row, std::size_t budget, std::size_t balance) {
-  auto is = [](const std::optional<int>& flag, int v) { return flag.has_value() && *flag == v; };
   const platform::TCurrency planned = row.amounts[budget].value_or(0);
-  if (planned != 0 && is(row.FlgB, 2) && !is(row.FlgA, 5))
+  if (planned != 0 && FlagIs(row.FlgB, 2) && !FlagIs(row.FlgA, 5))
     row.ratio = static_cast<double>(row.amounts[balance].value_or(0)) / static_cast<double>(planned) * 100;
   if (row.ratio && *row.ratio > 1000) row.ratio.reset();
 }

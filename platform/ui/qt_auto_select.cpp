@@ -9,7 +9,9 @@ namespace platform {
 
 namespace {
 
-bool AutoSelects(const QLineEdit& edit) { return !edit.property("OwnsEntrySelection").toBool(); }
+constexpr char kOwnsEntrySelection[] = "kuraOwnsEntrySelection";
+
+bool AutoSelects(const QLineEdit& edit) { return !edit.property(kOwnsEntrySelection).toBool(); }
 
 // The mark of an edit whose window lost the activation (a message box, a
 // menu, another window) while the edit had the focus: getting it back is no
@@ -65,6 +67,8 @@ bool EntersOnFocusIn(const QWidget& edit, Qt::FocusReason reason) {
   const QVariant entering = edit.property(kEntering);
   return entering.isValid() ? entering.toBool() : AutoSelectsOn(reason);
 }
+
+void KeepOwnEntrySelection(QWidget& edit) { edit.setProperty(kOwnsEntrySelection, true); }
 
 void InstallAutoSelect() {
   QCoreApplication* application = QCoreApplication::instance();

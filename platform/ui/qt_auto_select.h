@@ -8,8 +8,7 @@
 // leaves the text as the user left it.
 //
 // An edit whose own rules decide what entering selects (the typed edit with
-// its AutoSelect and EnteringCursorTop) opts out with the property
-// "OwnsEntrySelection" set to true.
+// its AutoSelect and EnteringCursorTop) opts out with KeepOwnEntrySelection.
 
 #include <Qt>
 
@@ -25,6 +24,9 @@ bool AutoSelectsOn(Qt::FocusReason reason);
 // this focus is an entering (by keys, by the program, or its window's first
 // activation) rather than a return after a message box or a click.
 bool EntersOnFocusIn(const QWidget& edit, Qt::FocusReason reason);
+
+// `edit` decides itself what entering it selects: AutoSelect leaves it be.
+void KeepOwnEntrySelection(QWidget& edit);
 
 // Makes AutoSelect the behaviour of every QLineEdit of the application,
 // once; later calls do nothing. A QApplication must exist.

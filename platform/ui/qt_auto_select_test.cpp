@@ -101,7 +101,7 @@ TEST(AutoSelectTest, TheProgramEntersAFieldAgainThatHasTheFocusAlready) {
 TEST(AutoSelectTest, AnEditWithItsOwnEntryRulesIsLeftToThem) {
   testing::TestQtApplication();
   TwoEdits edits;
-  edits.second->setProperty("OwnsEntrySelection", true);
+  KeepOwnEntrySelection(*edits.second);
   edits.second->setCursorPosition(2);
   edits.second->setFocus(Qt::TabFocusReason);  // Qt's own edit selects on Tab
   edits.second->setCursorPosition(2);

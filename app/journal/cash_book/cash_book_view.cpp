@@ -30,6 +30,10 @@ using platform::ToQString;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// The refusal of a date typed in a form the screen does not read (a cell or
+// a period box).
+constexpr char kDateForm[] = "日付は「2024/05/01」の形で入力してください。";
+
 QDate ToQDate(platform::TDateTime value) {
   int year = 0, month = 0, day = 0;
   if (value == 0 || !platform::TryDecodeDate(value, year, month, day)) return {};
@@ -241,7 +245,7 @@ bool Tinput4::TakeCell(int row, int column, const QString& text) {
     case kColDate: {
       const std::optional<platform::TDateTime> date = DateOf(text);
       if (!date) {
-        platform::ShowMessage(Cp932String::FromUtf8("日付は「2024/05/01」の形で入力してください。"));
+        platform::ShowMessage(Cp932String::FromUtf8(kDateForm));
         return false;
       }
       r.hizuke = *date;
@@ -272,7 +276,7 @@ void Tinput4::ReadPeriodBox(TTypedDatePicker* box) {
   reading_period_ = true;
   if (!typed) {
     // Never another date than the one typed: the period stays.
-    platform::ShowMessage(Cp932String::FromUtf8("日付は「2024/05/01」の形で入力してください。"));
+    platform::ShowMessage(Cp932String::FromUtf8(kDateForm));
   } else if (box == from_) {
     model_.ChangePeriod(FromQDate(*typed), model_.To());
   } else {

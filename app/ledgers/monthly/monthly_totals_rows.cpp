@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/core/flag_is.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
@@ -55,7 +56,6 @@ constexpr int kCarriedToNextYear = 120;
 constexpr int kFundAccount = 10;
 constexpr int kFundAccountSubtracted = 20;
 
-bool FlagIs(const Flag& flag, int value) { return flag.has_value() && *flag == value; }
 TCurrency Value(const Amount& amount) { return amount.value_or(0); }
 void AddTo(Amount& amount, TCurrency value) { amount = Value(amount) + value; }
 Amount ReadAmount(const TField& field) { return field.IsNull() ? Amount() : Amount(field.AsCurrency()); }

@@ -1,5 +1,7 @@
 #include "app/masters/budget/budget_rows.h"
 
+#include "app/core/flag_is.h"
+
 namespace app {
 
 const std::array<const char*, kBudgetColumnCount> kBudgetColumnNames = {
@@ -8,14 +10,13 @@ const std::array<const char*, kBudgetColumnCount> kBudgetColumnNames = {
 
 namespace {
 
-bool BudgetFlagIs(const TBudgetFlag& flag, int value) { return flag.has_value() && *flag == value; }
 TYen BudgetValue(const TBudgetAmount& amount) { return amount.value_or(0); }
 TBudgetAmount BudgetStored(TYen value) { return value == 0 ? TBudgetAmount() : TBudgetAmount(value); }
 
 // What a posting row adds to its totals.
 TYen BudgetSigned(const TBudgetRow& row, int column) {
   const TYen value = BudgetValue(row.amounts[column]);
-  return BudgetFlagIs(row.FlgG, 119) ? -value : value;
+  return FlagIs(row.FlgG, 119) ? -value : value;
 }
 
 // Levels 4 to 8 close every total of levels 1 to 3 above them.
@@ -23,8 +24,8 @@ bool ClosesUpperTotals(const TBudgetFlag& level) { return level.has_value() && *
 
 void FooterBox(TSideSums& sums, const TBudgetFlag& side, TYen value) {
   if (value == 0) return;
-  if (BudgetFlagIs(side, 0)) sums.debit = value;
-  if (BudgetFlagIs(side, 1)) sums.credit = value;
+  if (FlagIs(side, 0)) sums.debit = value;
+  if (FlagIs(side, 1)) sums.credit = value;
 }
 
 }  // namespace
@@ -51,21 +52,21 @@ TLevelFiveTotals RollUpBudget(std::vector<TBudgetRow>& rows, const TCorrectionSw
     for (int c = 0; c < kRollUpColumnCount; ++c) {
       if (ClosesUpperTotals(row.FlgA)) {
         s1[c] = s2[c] = s3[c] = 0;
-      } else if (BudgetFlagIs(row.FlgA, 3)) {
+      } else if (FlagIs(row.FlgA, 3)) {
         row.amounts[c] = BudgetStored(s3[c]);
         s1[c] = s2[c] = s3[c] = 0;
-      } else if (BudgetFlagIs(row.FlgA, 2)) {
+      } else if (FlagIs(row.FlgA, 2)) {
         row.amounts[c] = BudgetStored(s2[c]);
         s1[c] = s2[c] = 0;
-      } else if (BudgetFlagIs(row.FlgA, 1)) {
+      } else if (FlagIs(row.FlgA, 1)) {
         row.amounts[c] = BudgetStored(s1[c]);
         s1[c] = 0;
       }
-      if (BudgetFlagIs(row.FlgA, 0)) {
+      if (FlagIs(row.FlgA, 0)) {
         const TYen value = BudgetSigned(row, c);
         s3[c] += value;
         s2[c] += value;
-        if (BudgetFlagIs(row.FlgE, 1)) s1[c] += value;
+        if (FlagIs(row.FlgE, 1)) s1[c] += value;
       }
     }
   }
@@ -74,15 +75,15 @@ TLevelFiveTotals RollUpBudget(std::vector<TBudgetRow>& rows, const TCorrectionSw
   std::array<TYen, kRollUpColumnCount> s4{}, s5{};
   for (TBudgetRow& row : rows) {
     for (int c = 0; c < kRollUpColumnCount; ++c) {
-      if (BudgetFlagIs(row.FlgA, 5)) {
+      if (FlagIs(row.FlgA, 5)) {
         row.amounts[c] = BudgetStored(s5[c]);
         if (c == kBudget) FooterBox(footer.budget, row.FlgC, s5[c]);
         if (c == kNextBudget) FooterBox(footer.next_year, row.FlgC, s5[c]);
         s5[c] = 0;
-      } else if (BudgetFlagIs(row.FlgA, 4)) {
+      } else if (FlagIs(row.FlgA, 4)) {
         row.amounts[c] = BudgetStored(s4[c]);
         s4[c] = 0;
-      } else if (BudgetFlagIs(row.FlgA, 0)) {
+      } else if (FlagIs(row.FlgA, 0)) {
         const TYen value = BudgetSigned(row, c);
         s4[c] += value;
         s5[c] += value;
@@ -95,9 +96,9 @@ TLevelFiveTotals RollUpBudget(std::vector<TBudgetRow>& rows, const TCorrectionSw
 TPostingSums SumPostingRows(const std::vector<TBudgetRow>& rows) {
   TYen budget[2] = {0, 0}, next_year[2] = {0, 0};
   for (const TBudgetRow& row : rows) {
-    if (!BudgetFlagIs(row.FlgA, 0)) continue;
+    if (!FlagIs(row.FlgA, 0)) continue;
     for (int side = 0; side < 2; ++side) {
-      if (!BudgetFlagIs(row.FlgC, side)) continue;
+      if (!FlagIs(row.FlgC, side)) continue;
       budget[side] += BudgetSigned(row, kBudget);
       next_year[side] += BudgetSigned(row, kNextBudget);
     }

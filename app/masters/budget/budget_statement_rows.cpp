@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/core/flag_is.h"
 #include "app/core/text_helpers.h"
 
 namespace app {
@@ -9,8 +10,6 @@ namespace app {
 namespace {
 
 Cp932String StatementUtf8(const char* text) { return Cp932String::FromUtf8(text); }
-
-bool StatementFlagIs(const TBudgetFlag& flag, int value) { return flag.has_value() && *flag == value; }
 
 bool NextYearKind(int kind) { return kind == 2 || kind == 3 || kind == 5; }
 
@@ -76,8 +75,8 @@ TBudgetStatementLine BudgetStatementLine(const TBudgetStatementSource& row, int 
   const std::string prefix = activity ? StatementUtf8("消費").bytes() : std::string();
   TBudgetStatementLine line;
   line.kamokumei = ShortAccountName(row.name);
-  const bool income = StatementFlagIs(row.FlgC, 1);
-  if (StatementFlagIs(row.FlgA, 5))
+  const bool income = FlagIs(row.FlgC, 1);
+  if (FlagIs(row.FlgA, 5))
     line.kamokumei = Cp932String(prefix + StatementUtf8(income ? "収入の部合計" : "支出の部合計").bytes());
   line.kin1 = row.A;
   line.kin2 = row.B;
@@ -113,8 +112,8 @@ TBudgetStatementLine BudgetStatementLine(const TBudgetStatementSource& row, int 
     line.struck = true;
   }
   line.side_title = Cp932String(prefix + StatementUtf8(income ? "収入の部" : "支出の部").bytes());
-  const bool level5 = StatementFlagIs(row.FlgA, 5);
-  line.printed = !(level5 && !income) && !(level5 && income && !activity) && !StatementFlagIs(row.FlgA, 9) &&
+  const bool level5 = FlagIs(row.FlgA, 5);
+  line.printed = !(level5 && !income) && !(level5 && income && !activity) && !FlagIs(row.FlgA, 9) &&
                  !line.kamokumei.bytes().empty() && flg_g != 999;
   return line;
 }
@@ -123,14 +122,14 @@ TBudgetStatementLine RevisedStatementLine(const TBudgetStatementSource& row, int
   const std::string prefix = statement == 0 ? StatementUtf8("消費").bytes() : std::string();
   TBudgetStatementLine line;
   line.kamokumei = ShortAccountName(row.name);
-  const bool income = StatementFlagIs(row.FlgC, 1);
-  const bool level5 = StatementFlagIs(row.FlgA, 5);
+  const bool income = FlagIs(row.FlgC, 1);
+  const bool level5 = FlagIs(row.FlgA, 5);
   if (level5 && income) line.kamokumei = Cp932String(prefix + StatementUtf8("収入の部合計").bytes());
   line.kin1 = row.A;
   line.kin2 = row.B;
   line.kin3 = row.D;
   line.side_title = Cp932String(prefix + StatementUtf8(income ? "収入の部" : "支出の部").bytes());
-  line.printed = !(level5 && !income) && !(level5 && income && statement == 1) && !StatementFlagIs(row.FlgA, 9) &&
+  line.printed = !(level5 && !income) && !(level5 && income && statement == 1) && !FlagIs(row.FlgA, 9) &&
                  !row.name.bytes().empty() && row.FlgG.value_or(0) != 999;
   return line;
 }

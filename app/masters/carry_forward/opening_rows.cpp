@@ -5,13 +5,14 @@
 #include <cctype>
 #include <map>
 
+#include "app/core/flag_is.h"
+
 namespace app {
 
 namespace {
 
 using TYen = std::int64_t;
 
-bool OpeningFlagIs(const TOpeningFlag& flag, int value) { return flag.has_value() && *flag == value; }
 TYen OpeningValue(const TOpeningAmount& amount) { return amount.value_or(0); }
 // A computed sum of 0 is stored empty, never 0.
 void StoreOpeningSum(TOpeningRow& row, TYen sum) { row.Opening = sum == 0 ? TOpeningAmount() : TOpeningAmount(sum); }
@@ -37,10 +38,10 @@ void RunPairedSpecialSums(std::vector<TOpeningRow>& rows) {
   for (TOpeningRow& row : rows) {
     const TYen value = OpeningValue(row.Opening);
     const TYen signed_value = (!row.FlgC.has_value() || *row.FlgC == 0) ? value : -value;
-    if (OpeningFlagIs(row.FlgG, 2)) a += signed_value;
-    if (OpeningFlagIs(row.FlgG, 3)) b += signed_value;
-    if (OpeningFlagIs(row.FlgG, 12)) StoreOpeningSum(row, a);
-    if (OpeningFlagIs(row.FlgG, 13)) StoreOpeningSum(row, b);
+    if (FlagIs(row.FlgG, 2)) a += signed_value;
+    if (FlagIs(row.FlgG, 3)) b += signed_value;
+    if (FlagIs(row.FlgG, 12)) StoreOpeningSum(row, a);
+    if (FlagIs(row.FlgG, 13)) StoreOpeningSum(row, b);
   }
 }
 
@@ -48,8 +49,8 @@ void RunSideSpecialSums(std::vector<TOpeningRow>& rows) {
   std::map<int, TYen> sums{{11, 0}, {12, 0}, {13, 0}, {14, 0}};
   for (TOpeningRow& row : rows) {
     if (!row.FlgG.has_value() || !sums.count(*row.FlgG)) continue;
-    if (OpeningFlagIs(row.FlgC, 0)) sums[*row.FlgG] += OpeningValue(row.Opening);
-    if (OpeningFlagIs(row.FlgC, 1)) StoreOpeningSum(row, sums[*row.FlgG]);
+    if (FlagIs(row.FlgC, 0)) sums[*row.FlgG] += OpeningValue(row.Opening);
+    if (FlagIs(row.FlgC, 1)) StoreOpeningSum(row, sums[*row.FlgG]);
   }
 }
 
@@ -58,28 +59,28 @@ void OpeningPassUpward(std::vector<TOpeningRow>& rows) {
   TYen s3 = 0, s2 = 0, s1 = 0;
   for (auto at = rows.rbegin(); at != rows.rend(); ++at) {
     TOpeningRow& row = *at;
-    if (OpeningFlagIs(row.FlgA, 9)) {
+    if (FlagIs(row.FlgA, 9)) {
       row.Opening.reset();
       s3 = s2 = s1 = 0;
     }
-    if (OpeningFlagIs(row.FlgA, 3) || OpeningFlagIs(row.FlgA, 9)) {
+    if (FlagIs(row.FlgA, 3) || FlagIs(row.FlgA, 9)) {
       StoreOpeningSum(row, s3);
       s3 = s2 = s1 = 0;
     }
-    if (OpeningFlagIs(row.FlgA, 2)) {
+    if (FlagIs(row.FlgA, 2)) {
       StoreOpeningSum(row, s2);
       s2 = s1 = 0;
     }
-    if (OpeningFlagIs(row.FlgA, 1)) {
+    if (FlagIs(row.FlgA, 1)) {
       StoreOpeningSum(row, s1);
       s1 = 0;
     }
     const TYen value = OpeningValue(row.Opening);
-    if (OpeningFlagIs(row.FlgA, 0)) {
+    if (FlagIs(row.FlgA, 0)) {
       s3 += value;
       s2 += value;
     }
-    if (OpeningFlagIs(row.FlgE, 1)) s1 += value;
+    if (FlagIs(row.FlgE, 1)) s1 += value;
   }
 }
 
@@ -87,19 +88,19 @@ void OpeningPassUpward(std::vector<TOpeningRow>& rows) {
 void OpeningPassDownward(std::vector<TOpeningRow>& rows, const TOpeningVariant& variant) {
   TYen t4 = 0, t5 = 0;
   for (TOpeningRow& row : rows) {
-    if (OpeningFlagIs(row.FlgA, 4)) {
+    if (FlagIs(row.FlgA, 4)) {
       StoreOpeningSum(row, t4);
       t4 = 0;
-      if (variant.DebitLevel4ResetsT5 && OpeningFlagIs(row.FlgC, 0)) t5 = 0;
+      if (variant.DebitLevel4ResetsT5 && FlagIs(row.FlgC, 0)) t5 = 0;
     }
-    if (OpeningFlagIs(row.FlgA, 5)) {
+    if (FlagIs(row.FlgA, 5)) {
       StoreOpeningSum(row, t5);
       t5 = t4 = 0;
     }
-    if (OpeningFlagIs(row.FlgA, 0)) {
+    if (FlagIs(row.FlgA, 0)) {
       const TYen value = OpeningValue(row.Opening);
       t4 += value;
-      if (!variant.CreditOnlyLevel5 || OpeningFlagIs(row.FlgC, 1)) t5 += value;
+      if (!variant.CreditOnlyLevel5 || FlagIs(row.FlgC, 1)) t5 += value;
     }
   }
 }
@@ -107,11 +108,11 @@ void OpeningPassDownward(std::vector<TOpeningRow>& rows, const TOpeningVariant& 
 void RunCopyLatestG11ToG12(std::vector<TOpeningRow>& rows) {
   TYen latest = 0;
   for (TOpeningRow& row : rows) {
-    if (OpeningFlagIs(row.FlgG, 11)) latest = OpeningValue(row.Opening);
-    if (OpeningFlagIs(row.FlgG, 12)) StoreOpeningSum(row, latest);
+    if (FlagIs(row.FlgG, 11)) latest = OpeningValue(row.Opening);
+    if (FlagIs(row.FlgG, 12)) StoreOpeningSum(row, latest);
   }
   const auto first130 =
-      std::find_if(rows.begin(), rows.end(), [](const TOpeningRow& row) { return OpeningFlagIs(row.FlgG, 130); });
+      std::find_if(rows.begin(), rows.end(), [](const TOpeningRow& row) { return FlagIs(row.FlgG, 130); });
   if (first130 != rows.end()) first130->Opening.reset();
 }
 
@@ -139,9 +140,9 @@ void RollUpOpening(std::vector<TOpeningRow>& rows, const TOpeningVariant& varian
 TOpeningSideSums SumOpeningSides(const std::vector<TOpeningRow>& rows) {
   TOpeningSideSums sums;
   for (const TOpeningRow& row : rows) {
-    if (!OpeningFlagIs(row.FlgA, 0)) continue;
-    if (OpeningFlagIs(row.FlgC, 0)) sums.debit += OpeningValue(row.Opening);
-    if (OpeningFlagIs(row.FlgC, 1)) sums.credit += OpeningValue(row.Opening);
+    if (!FlagIs(row.FlgA, 0)) continue;
+    if (FlagIs(row.FlgC, 0)) sums.debit += OpeningValue(row.Opening);
+    if (FlagIs(row.FlgC, 1)) sums.credit += OpeningValue(row.Opening);
   }
   return sums;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/core/flag_is.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
@@ -17,10 +18,8 @@ constexpr char kCreateOpeningSheetTable[] =
     "RflgA SMALLINT, RflgB SMALLINT, RflgC SMALLINT, RflgD SMALLINT, RflgE SMALLINT, RflgF SMALLINT, "
     "PRIMARY KEY (SNo))";
 
-bool SheetFlagIs(const TOpeningFlag& flag, int value) { return flag.has_value() && *flag == value; }
-
 bool SheetTakes(const TSheetSource& row, int side, const TSheetOptions& options, int highest_level) {
-  if (!SheetFlagIs(row.FlgB, 1) || !SheetFlagIs(row.FlgC, side)) return false;
+  if (!FlagIs(row.FlgB, 1) || !FlagIs(row.FlgC, side)) return false;
   if (options.ZeroAccounts == 1 && row.Opening.value_or(0) == 0) return false;
   const int level = row.FlgA.value_or(0);
   return level <= highest_level || level == 10;
@@ -63,7 +62,7 @@ TSheetLines PairOpeningSheet(const std::vector<TSheetSource>& rows, const TSheet
   for (int side = 0; side <= 1; ++side) {
     int k = 0;
     for (const TSheetSource& row : rows) {
-      if (options.SmallItems == 1 && (SheetFlagIs(row.FlgE, 1) || SheetFlagIs(row.FlgG, 510))) continue;
+      if (options.SmallItems == 1 && (FlagIs(row.FlgE, 1) || FlagIs(row.FlgG, 510))) continue;
       if (!SheetTakes(row, side, options, variant.PairedLevel)) continue;
       // Each side stays below the closing line's number.
       if (++k >= kSheetClosingLine) break;
@@ -72,10 +71,10 @@ TSheetLines PairOpeningSheet(const std::vector<TSheetSource>& rows, const TSheet
   }
   if (variant.ClosingLineTotals) {
     for (const TSheetSource& row : rows) {
-      if (options.SmallItems == 1 && (SheetFlagIs(row.FlgE, 1) || SheetFlagIs(row.FlgG, 510))) continue;
-      if (!SheetFlagIs(row.FlgB, 1) || !SheetFlagIs(row.FlgA, 5)) continue;
-      if (SheetFlagIs(row.FlgC, 0)) lines[kSheetClosingLine].left = row;
-      if (SheetFlagIs(row.FlgC, 1)) lines[kSheetClosingLine].right = row;
+      if (options.SmallItems == 1 && (FlagIs(row.FlgE, 1) || FlagIs(row.FlgG, 510))) continue;
+      if (!FlagIs(row.FlgB, 1) || !FlagIs(row.FlgA, 5)) continue;
+      if (FlagIs(row.FlgC, 0)) lines[kSheetClosingLine].left = row;
+      if (FlagIs(row.FlgC, 1)) lines[kSheetClosingLine].right = row;
     }
   }
   return lines;
@@ -102,7 +101,7 @@ std::vector<TSheetSource> ReadSheetSources(kura::TKuraTable& table, int dept) {
     row.Opening = SheetAmount(table.FieldByName(Cp932Name("期首繰越")));
     row.Before = SheetAmount(table.FieldByName(Cp932Name("前残高")));
     row.Difference = SheetAmount(table.FieldByName(Cp932Name("差異")));
-    if (SheetFlagIs(row.FlgB, 1)) rows.push_back(std::move(row));
+    if (FlagIs(row.FlgB, 1)) rows.push_back(std::move(row));
   }
   table.Close();
   return rows;

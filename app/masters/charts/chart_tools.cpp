@@ -4,8 +4,6 @@
 #include <charconv>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <tuple>
 #include <set>
@@ -316,40 +314,20 @@ struct TBoundCsv {
   std::map<std::string, std::size_t> columns;  // CP932 field name -> position
 };
 
-// The file's whole text; a file that is missing or cannot be read is told
-// with its path.
-std::string ReadCsvFile(const std::string& folder, const std::string& file) {
-  const std::string path = folder + file;
-  std::error_code error;
-  if (!std::filesystem::exists(path, error))
-    throw CsvFileFault(path, "がありません。読み込むファイルをこのフォルダに置いてから、もう一度実行してください。");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CsvFileFault(path, "を読めません。ファイルを開ける権限があるか確かめてください。");
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TBoundCsv BindCsv(const std::string& folder, const std::string& file, const std::vector<const char*>& known,
                   const char* key) {
-  const std::string text = ReadCsvFile(folder, file);
   TBoundCsv bound;
-  try {
-    bound.records = ReadCsvRecords(text);
-  } catch (const ECsvError& error) {
-    throw CsvReadFault(file, error);
-  }
+  // A file that is missing is named with its folder, where the user must put it.
+  bound.records = ReadCsvFileRecords(file, ReadCsvFileText(folder + file, folder + file));
   std::string names;
   for (const char* name : known) names += (names.empty() ? "" : "、") + std::string(name);
-  if (bound.records.empty())
-    throw CsvFileFault(file, "は空です。1行目に項目名（" + names + "）を書いたファイルにしてから、もう一度実行してください。");
+  if (bound.records.empty()) throw CsvEmptyFileFault(file, names);
   const std::vector<std::string> header = bound.records.front().Values;
   bound.records.erase(bound.records.begin());
   for (std::size_t i = 0; i < header.size(); ++i)
     for (const char* name : known)
       if (header[i] == Cp932Name(name)) bound.columns[header[i]] = i;
-  if (!bound.columns.count(Cp932Name(key)))
-    throw CsvFileFault(file, std::string("の1行目（項目名の行）に「") + key +
-                                 "」の列がありません。ＣＳＶ出力で作るファイルのように、1行目に項目名（" + names +
-                                 "）を書いてから、もう一度実行してください。");
+  if (!bound.columns.count(Cp932Name(key))) throw CsvMissingColumnFault(file, key, names);
   return bound;
 }
 
@@ -396,7 +374,7 @@ void CheckCsv(const TBoundCsv& csv, const char* key, bool accounts, const std::s
     const std::string key_text = value(key);
     if (key_text.empty()) throw fault(key, "値がありません。");
     if (const auto [at, added] = keys.emplace(key_text, record.Line); !added)
-      throw fault(key, CsvValueShown(key_text) + "は" + std::to_string(at->second) + "行目と重なっています。");
+      throw CsvRepeatedKeyFault(file, record.Line, key, key_text, at->second);
     if (accounts && ChartRules::CheckAccountCode(Cp932String(key_text)) != TChartFault::None)
       throw fault(key, CsvValueShown(key_text) + "は5文字の半角の科目コードではありません。");
     if (!accounts && ToolNumber(Cp932String(key_text)) <= 0)

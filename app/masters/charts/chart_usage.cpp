@@ -95,6 +95,14 @@ void SetText(kura::TKuraQuery& query, const char* param, const Cp932String& valu
   query.ParamByName(param).SetAsString(value);
 }
 
+// The voucher lines with `code` on either side.
+void CountAccountLines(Uses& uses, const Cp932String& code) {
+  CountVoucherLines(uses, "Lcode = :c1 OR Rcode = :c2", [&code](kura::TKuraQuery& query) {
+    SetText(query, "c1", code);
+    SetText(query, "c2", code);
+  });
+}
+
 Cp932String DeptName(int dept, const std::vector<Cp932String>& names) {
   if (dept >= 0 && dept < static_cast<int>(names.size()) && !names[dept].empty()) return names[dept];
   return UsageText(dept == 0 ? "法人全体" : "部門" + std::to_string(dept));
@@ -104,10 +112,7 @@ Cp932String DeptName(int dept, const std::vector<Cp932String>& names) {
 
 std::vector<TChartUse> AccountUses(const Cp932String& code) {
   Uses uses;
-  CountVoucherLines(uses, "Lcode = :c1 OR Rcode = :c2", [&code](kura::TKuraQuery& query) {
-    SetText(query, "c1", code);
-    SetText(query, "c2", code);
-  });
+  CountAccountLines(uses, code);
   ReadAmounts(uses, "Mkamoku", "code = :c", true, [&code](kura::TKuraQuery& query) { SetText(query, "c", code); });
   // The opening balances of its sub-accounts are the account's too.
   ReadAmounts(uses, "Mhojokamoku", "kamoku_CD = :c", false,
@@ -117,12 +122,7 @@ std::vector<TChartUse> AccountUses(const Cp932String& code) {
 
 std::vector<TChartUse> FundLineUses(int sno, const Cp932String& code) {
   Uses uses;
-  if (!code.empty()) {
-    CountVoucherLines(uses, "Lcode = :c1 OR Rcode = :c2", [&code](kura::TKuraQuery& query) {
-      SetText(query, "c1", code);
-      SetText(query, "c2", code);
-    });
-  }
+  if (!code.empty()) CountAccountLines(uses, code);
   ReadAmounts(uses, "Mkamoku2", "SNo = :s", true,
               [sno](kura::TKuraQuery& query) { query.ParamByName("s").SetAsInteger(sno); });
   return uses.List();

@@ -1,11 +1,7 @@
 #include "app/masters/register/account_columns_csv.h"
 
 #include <charconv>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <set>
 
 #include "app/core/failure_message.h"
 #include "app/core/csv_fault.h"
@@ -38,31 +34,12 @@ struct TCsvRow {
   std::vector<std::optional<std::optional<int>>> Values;
 };
 
-// The file's whole text; a file that is missing or cannot be read is told
-// with its path.
-std::string ReadWholeFile(const std::string& path, const std::string& shown) {
-  std::error_code error;
-  if (!std::filesystem::exists(path, error))
-    throw CsvFileFault(shown, "がありません。ファイルの場所を確かめてから、もう一度実行してください。");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CsvFileFault(shown, "を読めません。ファイルを開ける権限があるか確かめてください。");
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::vector<TCsvRow> ReadRows(TAccountColumns kind, const std::string& path) {
   const std::string shown = Cp932String(path).ToUtf8();
   const std::vector<std::string> names = AccountColumnNames(kind);
-  const std::string text = ReadWholeFile(path, shown);
-  std::vector<TCsvRecord> records;
-  try {
-    records = ReadCsvRecords(text);
-  } catch (const ECsvError& error) {
-    throw CsvReadFault(shown, error);
-  }
+  const std::vector<TCsvRecord> records = ReadCsvFileRecords(shown, ReadCsvFileText(path, shown));
   const std::string header_names = "code、科目名、" + names.front() + "～" + names.back();
-  if (records.empty())
-    throw CsvFileFault(shown, "は空です。1行目に項目名（" + header_names +
-                                  "）を書いたファイルにしてから、もう一度実行してください。");
+  if (records.empty()) throw CsvEmptyFileFault(shown, header_names);
   const std::vector<std::string> header = records.front().Values;
   std::optional<std::size_t> code_at;
   std::map<int, std::size_t> column_at;
@@ -71,9 +48,7 @@ std::vector<TCsvRow> ReadRows(TAccountColumns kind, const std::string& path) {
     for (int k = 0; k < kColumnCount; ++k)
       if (header[i] == names[k]) column_at[k] = i;
   }
-  if (!code_at)
-    throw CsvFileFault(shown, "の1行目（項目名の行）に「code」の列がありません。ＣＳＶ出力で作るファイルのように、1行目に項目名（" +
-                                  header_names + "）を書いてから、もう一度実行してください。");
+  if (!code_at) throw CsvMissingColumnFault(shown, "code", header_names);
   const bool ratios = kind == TAccountColumns::AllocationRatios;
   std::vector<TCsvRow> rows;
   std::map<std::string, int> codes;  // code -> the line that holds it
@@ -87,7 +62,7 @@ std::vector<TCsvRow> ReadRows(TAccountColumns kind, const std::string& path) {
     row.Code = *code_at < record.Values.size() ? record.Values[*code_at] : std::string();
     if (row.Code.empty()) throw fault("code", "値がありません。");
     if (const auto [at, added] = codes.emplace(row.Code, record.Line); !added)
-      throw fault("code", CsvValueShown(row.Code) + "は" + std::to_string(at->second) + "行目と重なっています。");
+      throw CsvRepeatedKeyFault(shown, record.Line, "code", row.Code, at->second);
     row.Values.assign(kColumnCount, std::nullopt);
     for (const auto& [k, at] : column_at) {
       const std::string value_text = at < record.Values.size() ? record.Values[at] : std::string();

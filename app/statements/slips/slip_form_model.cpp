@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "app/core/flag_is.h"
 #include "app/core/text_helpers.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
@@ -35,8 +36,6 @@ std::optional<double> SlipAmountOf(const platform::TField* field) {
   if (field == nullptr || field->IsNull()) return std::nullopt;
   return field->AsFloat();
 }
-
-bool SlipFlagIs(const std::optional<int>& flag, int value) { return flag.has_value() && *flag == value; }
 
 // In the code range, compared as text as the forms compare it.
 bool SlipCodeInRange(const std::string& code, const TSlipRequest& request) {
@@ -153,14 +152,14 @@ bool SlipCodeRangeInForce(const TSlipRequest& request) { return !request.Edit15.
 
 bool SlipPaymentTest(const TSlipLine& line, const TSlipRequest& request) {
   if (SlipCodeRangeInForce(request)) return SlipCodeInRange(line.Rcode, request);
-  return SlipFlagIs(line.FlgBL, 2) && SlipFlagIs(line.FlgCL, 0) && SlipFlagIs(line.FlgBR, 1) &&
-         SlipFlagIs(line.FlgCR, 0);
+  return FlagIs(line.FlgBL, 2) && FlagIs(line.FlgCL, 0) && FlagIs(line.FlgBR, 1) &&
+         FlagIs(line.FlgCR, 0);
 }
 
 bool SlipIncomeTest(const TSlipLine& line, const TSlipRequest& request) {
   if (SlipCodeRangeInForce(request)) return SlipCodeInRange(line.Lcode, request);
-  return SlipFlagIs(line.FlgBL, 1) && SlipFlagIs(line.FlgCL, 0) && SlipFlagIs(line.FlgBR, 2) &&
-         SlipFlagIs(line.FlgCR, 1);
+  return FlagIs(line.FlgBL, 1) && FlagIs(line.FlgCL, 0) && FlagIs(line.FlgBR, 2) &&
+         FlagIs(line.FlgCR, 1);
 }
 
 namespace {
@@ -173,10 +172,10 @@ Cp932String SlipSubAccountName(const TSlipSubAccounts& sub_accounts, const std::
 // Format 2's slip side: four rules, a later one overriding an earlier one.
 std::optional<bool> SlipForm2CreditSide(const TSlipLine& line) {
   std::optional<bool> credit;
-  if (SlipFlagIs(line.FlgBR, 1) && !SlipFlagIs(line.FlgER, 1)) credit = true;
-  if (SlipFlagIs(line.FlgBL, 1) && !SlipFlagIs(line.FlgEL, 1)) credit = false;
-  if (SlipFlagIs(line.FlgBR, 2) && SlipFlagIs(line.FlgCR, 1)) credit = true;
-  if (SlipFlagIs(line.FlgBL, 2) && SlipFlagIs(line.FlgCL, 0)) credit = false;
+  if (FlagIs(line.FlgBR, 1) && !FlagIs(line.FlgER, 1)) credit = true;
+  if (FlagIs(line.FlgBL, 1) && !FlagIs(line.FlgEL, 1)) credit = false;
+  if (FlagIs(line.FlgBR, 2) && FlagIs(line.FlgCR, 1)) credit = true;
+  if (FlagIs(line.FlgBL, 2) && FlagIs(line.FlgCL, 0)) credit = false;
   return credit;
 }
 
@@ -334,13 +333,13 @@ void ApplySlipVoucherCaptions(const TSlipLine& first, const TSlipRequest& reques
     }
     captions.Footer = true;
   };
-  if (SlipFlagIs(first.FlgEL, 1)) {
+  if (FlagIs(first.FlgEL, 1)) {
     income();
     captions.Footer = false;
   }
-  if (SlipFlagIs(first.FlgER, 1)) payment();
-  if (SlipFlagIs(first.FlgBR, 2) && SlipFlagIs(first.FlgCR, 1)) income();
-  if (SlipFlagIs(first.FlgBL, 2) && SlipFlagIs(first.FlgCL, 0)) payment();
+  if (FlagIs(first.FlgER, 1)) payment();
+  if (FlagIs(first.FlgBR, 2) && FlagIs(first.FlgCR, 1)) income();
+  if (FlagIs(first.FlgBL, 2) && FlagIs(first.FlgCL, 0)) payment();
   ApplySlipSealMarks(request, 6, captions.QRRectEx);
   captions.QRLabel8 = SlipIssueDateText(request.DateTimePicker1);
 }

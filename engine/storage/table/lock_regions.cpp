@@ -5,18 +5,7 @@
 #include <atomic>
 #include <random>
 
-#include "platform/os/clock.h"
-
 namespace kura::lock_regions {
-
-bool Retry(const std::function<bool()>& attempt, const std::function<void()>& before_retry) {
-  for (int tries = 1;; ++tries) {
-    if (attempt()) return true;
-    if (tries >= kRetryAttempts) return false;
-    platform::Sleep(kRetryPause);
-    if (before_retry) before_retry();
-  }
-}
 
 namespace {
 
@@ -68,21 +57,8 @@ bool UnlockWriter(TFileHandler& file) {
 
 bool LockReader(TFileHandler& file, std::uint16_t& slot) {
   slot = RandomReaderSlot();
-  // Every read lock comes here and the first try nearly always succeeds:
-  // it is made directly, without the retry loop's function objects. The
-  // loop then counts it as its first attempt, so that the attempts and
-  // pauses stay as they were.
-  if (file.LockRange(true, ReaderSlotOffset(slot), 1)) return true;
-  bool first_failed = true;
-  return Retry(
-      [&] {
-        if (first_failed) {
-          first_failed = false;
-          return false;
-        }
-        return file.LockRange(true, ReaderSlotOffset(slot), 1);
-      },
-      [&] { slot = RandomReaderSlot(); });
+  return Retry([&] { return file.LockRange(true, ReaderSlotOffset(slot), 1); },
+               [&] { slot = RandomReaderSlot(); });
 }
 
 bool UnlockReader(TFileHandler& file, std::uint16_t slot) {

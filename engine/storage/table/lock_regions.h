@@ -11,9 +11,9 @@
 //               every writer while readers meet only on the same slot.
 
 #include <cstdint>
-#include <functional>
 
 #include "engine/foundation/file_handler.h"
+#include "platform/os/clock.h"
 
 namespace kura::lock_regions {
 
@@ -39,8 +39,22 @@ inline constexpr int kRetryAttempts = 32767;
 inline constexpr std::uint32_t kRetryPause = 3;
 
 // Runs `attempt` until it succeeds or kRetryAttempts attempts failed.
-// `before_retry` runs before each further attempt (after the pause).
-bool Retry(const std::function<bool()>& attempt, const std::function<void()>& before_retry = {});
+// `before_retry` runs before each further attempt (after the pause). A
+// template, not function objects: every read lock comes through here, and
+// its first attempt nearly always succeeds.
+template <class Attempt, class BeforeRetry>
+bool Retry(const Attempt& attempt, const BeforeRetry& before_retry) {
+  for (int tries = 1;; ++tries) {
+    if (attempt()) return true;
+    if (tries >= kRetryAttempts) return false;
+    platform::Sleep(kRetryPause);
+    before_retry();
+  }
+}
+template <class Attempt>
+bool Retry(const Attempt& attempt) {
+  return Retry(attempt, [] {});
+}
 
 // A reader slot drawn at random from 1 to 65535.
 std::uint16_t RandomReaderSlot();
