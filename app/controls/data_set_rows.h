@@ -12,8 +12,9 @@
 // row being edited (or a new one at the end) shows the fields as they are.
 
 #include <functional>
-#include <map>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/controls/grid_column.h"
@@ -91,7 +92,14 @@ class TDataSetRows {
   std::vector<TGridColumn> set_columns_;
   std::vector<TGridColumn> columns_;
   std::vector<Row> rows_;
-  std::map<platform::TBookmark, int> row_of_bookmark_;
+  // Rows are only looked up by bookmark, never walked in bookmark order.
+  struct TBookmarkHash {
+    std::size_t operator()(const platform::TBookmark& bookmark) const {
+      return std::hash<std::string_view>{}(
+          std::string_view(reinterpret_cast<const char*>(bookmark.data()), bookmark.size()));
+    }
+  };
+  std::unordered_map<platform::TBookmark, int, TBookmarkHash> row_of_bookmark_;
   int current_row_ = -1;
   bool reading_ = false;
 };

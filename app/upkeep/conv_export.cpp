@@ -64,7 +64,10 @@ std::string ConvName(const char* utf8) { return Cp932String::FromUtf8(utf8).byte
 
 std::string ConvList(const std::vector<const char*>& names) {
   std::string list;
-  for (const char* name : names) list += (list.empty() ? "" : ", ") + ConvName(name);
+  for (const char* name : names) {
+    if (!list.empty()) list += ", ";
+    list += ConvName(name);
+  }
   return list;
 }
 

@@ -163,10 +163,13 @@ TEST_P(ExchangeMarkTypingTest, KeepsTheTypedMark) {
     if (by == TMarkCommitBy::Enter) {
       EXPECT_EQ(std::pair(grid.currentRow(), grid.currentColumn()), std::pair(row + 1, 1)) << "Enter goes one row down";
     }
-    if (!(by == TMarkCommitBy::Close && last))
+    if (!(by == TMarkCommitBy::Close && last)) {
       EXPECT_EQ(grid.item(row, 1)->text().toStdString(), std::to_string(typed.stored));
+    }
   }
-  if (by != TMarkCommitBy::Close) EXPECT_TRUE(input.Close());
+  if (by != TMarkCommitBy::Close) {
+    EXPECT_TRUE(input.Close());
+  }
   EXPECT_FALSE(screen.isVisible());
   const std::array<int, 21> marks = StoredMarks();
   EXPECT_EQ(std::pair(marks[2], marks[3]), std::pair(typed.stored, typed.stored));

@@ -400,9 +400,13 @@ TEST_P(SubNameTypingTest, StoresTheTypedNameOnce) {
       EXPECT_EQ(std::pair(grid.currentRow(), grid.currentColumn()), std::pair(std::min(row + 1, 1), 1))
           << "Enter goes one row down";
     }
-    if (!(by == TNameCommitBy::Close && last)) EXPECT_EQ(grid.item(row, 1)->text().toStdString(), typed.stored);
+    if (!(by == TNameCommitBy::Close && last)) {
+      EXPECT_EQ(grid.item(row, 1)->text().toStdString(), typed.stored);
+    }
   }
-  if (by != TNameCommitBy::Close) EXPECT_TRUE(input.Close());
+  if (by != TNameCommitBy::Close) {
+    EXPECT_TRUE(input.Close());
+  }
   EXPECT_FALSE(screen.isVisible());
   EXPECT_EQ(Stored("001"), typed.stored);
   EXPECT_EQ(Stored("002"), typed.stored) << "stored once, not undone by the close";

@@ -154,8 +154,9 @@ TEST_P(RatioTypingTest, StoresTheTypedPercentageOnce) {
   }
   // Every way out of the cell sums the row into A00, shown and stored.
   EXPECT_EQ(Column("40100", "A00"), sums_to_100 ? "100" : "60");
-  if (by != TRatioCommitBy::Close)
+  if (by != TRatioCommitBy::Close) {
     EXPECT_EQ(grid.model()->index(kRow40100, kColumnA00).data().toString().toStdString(), sums_to_100 ? "100" : "60");
+  }
   if (by == TRatioCommitBy::Enter) {
     // Enter goes on to the next department.
     EXPECT_EQ(std::pair(grid.currentIndex().row(), grid.currentIndex().column()),

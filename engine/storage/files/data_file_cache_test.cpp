@@ -888,7 +888,9 @@ TEST_F(HeldRecordsTest, HeldRecordsReachTheFileAsWrittenBeforeAnyReadOrFlush) {
         std::uint32_t seen = 0;
         file_->ScanRecords([&](const std::uint8_t* record, std::uint32_t number) {
           ++seen;
-          if (number > 2) EXPECT_EQ(GetString(record, fields_[0]), "new" + std::to_string(number));
+          if (number > 2) {
+            EXPECT_EQ(GetString(record, fields_[0]), "new" + std::to_string(number));
+          }
         });
         EXPECT_EQ(seen, last);
         break;
