@@ -227,9 +227,14 @@ void TReportText::Print(TReportPrinter& printer, double ox, double oy) const {
     } else if (Vertical) {
       DrawVertical(printer, inner, utf16);
     } else {
-      int flags = (HAlign == THAlignment::Left    ? Qt::AlignLeft
-                   : HAlign == THAlignment::Center ? Qt::AlignHCenter
-                                                   : Qt::AlignRight) |
+      // A line wider than its box shows from its start, whatever its
+      // alignment: the box cuts off its end, never its beginning (a
+      // sub-account's name set to the right keeps its first characters).
+      const bool overflows = !WordWrap && HAlign != THAlignment::Left &&
+                             QFontMetricsF(painter.font(), painter.device()).horizontalAdvance(utf16) > inner.width();
+      int flags = (HAlign == THAlignment::Left || overflows ? Qt::AlignLeft
+                   : HAlign == THAlignment::Center          ? Qt::AlignHCenter
+                                                            : Qt::AlignRight) |
                   (VAlign == TVAlignment::Top      ? Qt::AlignTop
                    : VAlign == TVAlignment::Center ? Qt::AlignVCenter
                                                    : Qt::AlignBottom) |

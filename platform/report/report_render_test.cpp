@@ -1,6 +1,7 @@
 // Drawing through the one back end: objects land at the device pixels the
 // printer's conversion gives, pictures fill their box, vertical labels run
-// down their column glyph by glyph; printing goes to any QPrinter.
+// down their column glyph by glyph, a line wider than its box shows from its
+// start; printing goes to any QPrinter.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -119,6 +120,52 @@ TEST_F(ReportRenderTest, PictureAndVerticalLabelAtKnownPixels) {
   for (int glyph = 0; glyph < 4; ++glyph) {
     RenderInkBox cell = RenderInkIn(image, QRect(100, 10 + glyph * 16 + 2, 40, 12));
     EXPECT_FALSE(cell.Empty()) << "glyph " << glyph;
+  }
+}
+
+// A line wider than its box, set to the right or centred, shows from its
+// start exactly as the same line set to the left does; a line that fits
+// keeps its alignment.
+TEST(ReportTextRenderTest, ALineWiderThanItsBoxShowsFromItsStart) {
+  const char* const wide = "教育研究経費／支払報酬・手数料";
+  for (const THAlignment align : {THAlignment::Right, THAlignment::Center}) {
+    SCOPED_TRACE(align == THAlignment::Right ? "right" : "centre");
+    TReport report;
+    TReportPage& page = report.AddPage("page1");
+    page.PaperWidth = 100;
+    page.PaperHeight = 80;
+    page.LeftMargin = page.TopMargin = page.RightMargin = page.BottomMargin = 0;
+    TReportBand& title = page.AddBand(TReportBandKind::Title, "title", 120);
+    auto add = [&title](const char* name, const char* text, THAlignment alignment, double top) {
+      auto label = std::make_shared<TReportText>();
+      label->Name = name;
+      label->Text = Cp932String::FromUtf8(text);
+      label->HAlign = alignment;
+      label->Font.Name = "IPAGothic";
+      label->Font.Size = 12;  // 16 pixels a character: 240 for the wide line
+      label->Padding = {0, 0, 0, 0};
+      label->Size = {10, top, 100, 20};
+      title.AddObject(label);
+    };
+    add("aligned", wide, align, 10);
+    add("left", wide, THAlignment::Left, 40);
+    add("fits", "会費", align, 70);
+    const QImage image = RenderReportPage(report.Prepare(), 0, 96);
+
+    int differing = 0, inked = 0;
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 120; ++x) {
+        const bool aligned = qGray(image.pixel(x, 10 + y)) < 128, left = qGray(image.pixel(x, 40 + y)) < 128;
+        differing += aligned != left;
+        inked += left;
+      }
+    }
+    EXPECT_GT(inked, 0);
+    EXPECT_EQ(differing, 0);
+    const RenderInkBox fits = RenderInkIn(image, QRect(0, 70, 130, 20));
+    ASSERT_FALSE(fits.Empty());
+    if (align == THAlignment::Right) EXPECT_GE(fits.right, 105);
+    if (align == THAlignment::Center) EXPECT_GE(fits.left, 35);
   }
 }
 

@@ -2,8 +2,10 @@
 // keys or the screen move to has its text selected, so that what is typed
 // replaces it (the date of the voucher before, a proposed tax class); one
 // Escape does not throw a typed voucher away, and the question before a tab
-// change waits for はい or いいえ. With KURA_SCREENSHOT_DIR set it leaves
-// voucher_after_write.png and voucher_unsaved_question.png there.
+// change waits for はい or いいえ; an account name wider than its field shows
+// from its start. With KURA_SCREENSHOT_DIR set it leaves
+// voucher_after_write.png, voucher_unsaved_question.png and
+// voucher_long_name.png there.
 
 #include "app/journal/entry/entry_view.h"
 
@@ -27,6 +29,7 @@
 #include "platform/os/testing/fake_clock.h"
 #include "platform/ui/qt_japanese.h"
 #include "platform/ui/qt_message_boxes.h"
+#include "platform/ui/testing/qt_shown_text.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {
@@ -157,6 +160,69 @@ TEST_F(EntryTypingTest, EscapeLeavesATypedVoucherOnTheScreen) {
   input.ClickButton("BitBtn5");  // 編集前に戻す
   input.Escape();
   EXPECT_FALSE(screen->isVisible()) << "nothing unsaved: Escape closes";
+}
+
+// The split chart names an item with its large account before "／"; such a
+// name is wider than the grid's name field and shows from its start, the
+// large account first, however the code field was left, voucher after
+// voucher.
+TEST_F(EntryTypingTest, ALongAccountNameShowsFromItsStartInTheLineGrid) {
+  const std::string long_name = "教育研究経費／消耗品費";
+  for (const char* table : {"kamoku", "Mkamoku"})
+    testing::RunSql("AAA", std::string("UPDATE ") + table + " SET 科目名 = '　　" + long_name + "' WHERE code = '50210'");
+  auto screen = OpenScreen();
+  screen->setGeometry(0, 0, 1024, 768);
+  TInputDriver input(*screen);
+  const TEntryPanel& line1 = screen->Panel(0);
+  auto click = [](QLineEdit* field) {
+    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
+    platform::testing::SettleEvents();
+  };
+  auto expect_name_from_start = [&](QLineEdit* name, const char* after) {
+    const QString shown = platform::testing::ShownText(*name);
+    EXPECT_TRUE(shown.startsWith(QString::fromUtf8("教育研究経費"))) << after << ": " << shown.toStdString();
+    EXPECT_NE(name->text().toStdString().find(long_name), std::string::npos) << after;
+  };
+
+  // Voucher 30002: the debit code left by Enter.
+  input.Enter();
+  ASSERT_NO_FATAL_FAILURE(TypeLine(input, "50210", "3300", "10110", "コピー用紙"));
+  expect_name_from_start(line1.Left[1], "Enter");
+  input.Press(Qt::Key_F7);
+
+  // Voucher 30003, the long name on the credit: looked up by Enter, then
+  // the fields around it left by Tab, by clicks and by Escape (which keeps
+  // the typed voucher); each repaint of the line shows the name from its
+  // start.
+  input.Type("21");
+  input.Enter();
+  ASSERT_EQ(FocusName(), "L1");
+  input.Type("10110");
+  click(line1.Right[0]);
+  input.Type("50210");
+  input.Enter();
+  expect_name_from_start(line1.Right[1], "Enter");
+  input.Tab();
+  expect_name_from_start(line1.Right[1], "Tab");
+  click(line1.Left[4]);
+  input.Type("1100");
+  click(line1.Right[4]);
+  input.Type("1100");
+  input.Escape();
+  ASSERT_TRUE(screen->isVisible());
+  expect_name_from_start(line1.Right[1], "clicks and Escape");
+  platform::testing::SaveScreenshot(*screen, "voucher_long_name.png");
+  input.Press(Qt::Key_F7);
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{});
+  EXPECT_EQ(Stored(), (StoredRows{{"30002", "1", "2025/01/20", "50210", "10110", "3300", "3300", "0", "コピー用紙"},
+                                  {"30003", "1", "2025/01/21", "10110", "50210", "1100", "1100", "", ""}}));
+
+  // The written vouchers again: the loaded names show from their start too.
+  input.Press(Qt::Key_PageDown);
+  ASSERT_EQ(screen->findChild<QLineEdit*>("EditEx1")->text().toStdString(), "30003");
+  expect_name_from_start(line1.Right[1], "a load");
+  platform::testing::SaveScreenshot(*screen, "voucher_long_name_loaded.png");
+  screen->done(QDialog::Accepted);
 }
 
 // When the next message box comes up: Escape, then, with the box still up,

@@ -27,6 +27,7 @@
 #include "app/journal/tools/voucher_list_view.h"
 #include "platform/ui/qt_auto_select.h"
 #include "platform/ui/qt_escape_guard.h"
+#include "platform/ui/qt_line_text.h"
 
 namespace app {
 
@@ -512,6 +513,13 @@ void TInput3::ShowLines() {
     const Cp932String* left[] = {&line.Lcode, &line.Lkamoku, &line.LHcode, &line.LHkamoku, nullptr, &line.LflgS, nullptr};
     const Cp932String* right[] = {&line.Rcode, &line.Rkamoku, &line.RHcode, &line.RHkamoku, nullptr, &line.RflgS, nullptr};
     for (int k = 0; k < 7; ++k) {
+      // The names, shown only, start where they start when too wide; a
+      // field that takes input keeps its cursor where typing goes on.
+      if (k == 1 || k == 3) {
+        platform::ShowTextFromStart(*panel.Left[k], left[k] ? Show(*left[k]) : QString());
+        platform::ShowTextFromStart(*panel.Right[k], right[k] ? Show(*right[k]) : QString());
+        continue;
+      }
       panel.Left[k]->setText(left[k] ? Show(*left[k]) : QString());
       panel.Right[k]->setText(right[k] ? Show(*right[k]) : QString());
     }
@@ -519,8 +527,8 @@ void TInput3::ShowLines() {
     panel.Right[4]->setText(Amount(line.Rkingaku));
     // The current line names any class number; the others only those of syohizei.
     const bool current = index == current_line_;
-    panel.Left[6]->setText(Show(current ? keys_.TaxClassNameOf(line.LflgS) : line.LkubunS));
-    panel.Right[6]->setText(Show(current ? keys_.TaxClassNameOf(line.RflgS) : line.RkubunS));
+    platform::ShowTextFromStart(*panel.Left[6], Show(current ? keys_.TaxClassNameOf(line.LflgS) : line.LkubunS));
+    platform::ShowTextFromStart(*panel.Right[6], Show(current ? keys_.TaxClassNameOf(line.RflgS) : line.RkubunS));
     panel.Teki1->setText(Show(line.tekiyou1));
     panel.Teki2->setText(Show(line.tekiyou2));
   }

@@ -12,6 +12,8 @@
 #include "app/ledgers/fund_ledger/fund_ledger_print.h"
 #include "app/ledgers/ledger_screen_view.h"
 #include "app/core/handler_guard.h"
+#include "app/core/text_helpers.h"
+#include "platform/ui/qt_line_text.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {
@@ -107,7 +109,8 @@ void Tmotocyou2::Repaint() {
   setWindowTitle(QString::fromStdString(model_.Caption()));
   from_->setText(QString::fromStdString(model_.PeriodFrom()));
   to_->setText(QString::fromStdString(model_.PeriodTo()));
-  edit1_->setText(FundLedgerText(model_.Edit1()));
+  // The chart's indent means nothing in a field of one name.
+  platform::ShowTextFromStart(*edit1_, FundLedgerText(TrimSpaces(model_.Edit1(), "L")));
   edit3_->setText(FundLedgerText(model_.Edit3()));
   sums_[0]->SetText(model_.EditEx1());
   sums_[1]->SetText(model_.EditEx2());

@@ -16,6 +16,8 @@
 #include "app/ledgers/general_ledger/general_ledger_print.h"
 #include "app/ledgers/ledger_screen_view.h"
 #include "app/core/handler_guard.h"
+#include "app/core/text_helpers.h"
+#include "platform/ui/qt_line_text.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {
@@ -178,8 +180,9 @@ void Tmotocyou::Repaint() {
   setWindowTitle(QString::fromStdString(model_.Caption()));
   from_->setText(QString::fromStdString(model_.PeriodFrom()));
   to_->setText(QString::fromStdString(model_.PeriodTo()));
-  edit1_->setText(MotocyouText(model_.Edit1()));
-  edit2_->setText(MotocyouText(model_.Edit2()));
+  // The chart's indent means nothing in a field of one name.
+  platform::ShowTextFromStart(*edit1_, MotocyouText(TrimSpaces(model_.Edit1(), "L")));
+  platform::ShowTextFromStart(*edit2_, MotocyouText(TrimSpaces(model_.Edit2(), "L")));
   edit3_->setText(MotocyouText(model_.Edit3()));
   sums_[0]->SetText(model_.EditEx1());
   sums_[1]->SetText(model_.EditEx2());

@@ -1,6 +1,7 @@
 // The general ledger as a dialog on the offscreen platform (or an X server):
 // the account picker on the first showing, Book A's cash ledger in the grid
-// with its sums, the hidden CSV button and the correction panel. With
+// with its sums, the hidden CSV button and the correction panel; a long
+// account name shows from its start in the name field. With
 // KURA_SCREENSHOT_DIR set it saves the screen as general_ledger.png there.
 
 #include <QApplication>
@@ -19,9 +20,11 @@
 #include "app/masters/charts/picker_model.h"
 #include "app/program/program.h"
 #include "app/testing/fixture_books.h"
+#include "app/totals/testing/totals_fixture.h"
 #include "engine/components/kura_table.h"
 #include "platform/os/testing/temp_folder.h"
 #include "platform/ui/qt_japanese.h"
+#include "platform/ui/testing/qt_shown_text.h"
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"
 
@@ -90,6 +93,33 @@ TEST_F(GeneralLedgerViewTest, DepartmentZeroHidesTheCorrectionPanel) {
   platform::testing::SettleEvents();
   EXPECT_FALSE(dialog.findChild<QWidget*>("Panel4")->isVisible());
   EXPECT_EQ(dialog.Model().Tekiyou2Width(), 80);
+  dialog.reject();
+}
+
+// The split chart's item names carry their large account before "／": the
+// name field, narrower than such a name, shows it from its start.
+TEST_F(GeneralLedgerViewTest, ALongAccountNameShowsFromItsStart) {
+  QApplication& application = platform::testing::TestQtApplication();
+  platform::UseIpaScreenFont(application);
+  platform::testing::ScriptedMessageBoxes boxes;
+  platform::testing::CountingBusyCursor cursor;
+  platform::testing::ScriptedModalScreens screens;
+  PickerModel::ClearJumpBuffers();
+  testing::TFixtureBooks books(Folder(), testing::TBookName::A);
+  ASSERT_TRUE(books.RunPeriod({}));
+  testing::RunSql("WWW", "UPDATE kamoku SET 科目名 = '　　教育研究経費／消耗品費' WHERE code = '50210'");
+  screens.OnShow("Tkamoku_SEL", [] {
+    PickerInUse()->Table().FindKey({platform::TVariant(Cp932String("50210"))});
+    return platform::mrCancel;
+  });
+  Tmotocyou dialog(books.Program());
+  dialog.resize(1024, 768);
+  dialog.show();
+  platform::testing::SettleEvents();
+  auto* name = dialog.findChild<QLineEdit*>("Edit1");
+  EXPECT_EQ(name->text().toStdString(), "教育研究経費／消耗品費") << "without the chart's indent";
+  EXPECT_EQ(platform::testing::ShownText(*name).toStdString(), name->text().toStdString()) << "from its first character";
+  platform::testing::SaveScreenshot(dialog, "general_ledger_long_name.png");
   dialog.reject();
 }
 

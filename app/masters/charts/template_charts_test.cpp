@@ -166,8 +166,8 @@ const std::map<int, std::string> kRoutedTo = {
 
 // Items of the activity statement that move no funds, as the standard
 // lists them beside the fund statement (no fund line of their own).
-const std::set<std::string> kNonCashItems = {"減価償却額", "現物寄付金", "退職給与引当金繰入額",
-                                             "資産処分差額", "徴収不能額", "基本金組入額"};
+const std::set<std::string> kNonCashItems = {"減価償却額", "現物寄付金", "退職給与引当金繰入額", "資産処分差額",
+                                             "徴収不能引当金繰入額", "徴収不能額", "基本金組入額"};
 
 struct TChartRule {
   const char* name;
@@ -533,11 +533,12 @@ TEST(TemplateChartRulesTest, TheSplitTemplateSeparatesEducationFromAdministratio
       if (Is(row.FlgB(), 2) && Is(row.flags[2], 0) && Is(row.FlgA(), 3)) names.push_back(Bare(row.name));
     return names;
   };
-  EXPECT_EQ(large_accounts(one), (std::vector<std::string>{"人件費", "経費", "借入金等利息", "資産処分差額", "徴収不能額",
-                                                           "〔予備費〕", "当年度消費収入超過額"}));
+  EXPECT_EQ(large_accounts(one), (std::vector<std::string>{"人件費", "経費", "借入金等利息", "資産処分差額",
+                                                           "徴収不能引当金繰入額", "徴収不能額", "〔予備費〕",
+                                                           "当年度消費収入超過額"}));
   EXPECT_EQ(large_accounts(split),
-            (std::vector<std::string>{"人件費", "教育研究経費", "管理経費", "借入金等利息", "資産処分差額", "徴収不能額",
-                                      "〔予備費〕", "当年度消費収入超過額"}));
+            (std::vector<std::string>{"人件費", "教育研究経費", "管理経費", "借入金等利息", "資産処分差額",
+                                      "徴収不能引当金繰入額", "徴収不能額", "〔予備費〕", "当年度消費収入超過額"}));
   // Under each large account of the split template, the items by their
   // printed names: the prefix before "／" tells them apart in vouchers.
   std::map<std::string, std::set<std::string>> items;
@@ -564,6 +565,70 @@ TEST(TemplateChartRulesTest, TheSplitTemplateSeparatesEducationFromAdministratio
   };
   EXPECT_EQ(outside_expenses(one), outside_expenses(split));
   EXPECT_EQ(one.sub_accounts.size(), split.sub_accounts.size());
+}
+
+// The heading a row stands under in its walk: the middle total over a small
+// item, otherwise the nearest total of level 2 or more.
+template <typename Row, typename Level>
+std::string HeadingOf(const std::vector<const Row*>& walk, std::size_t at, Level level_of) {
+  const int above = Is(walk[at]->flags[4], 1) ? 1 : 2;
+  for (std::size_t i = at; i-- > 0;)
+    if (level_of(*walk[i]) >= above) return Bare(walk[i]->name);
+  return "";
+}
+
+// The accounts of the standard's lists a school looks for, each under its
+// heading (by its printed name), with the fund lines a cash move of it
+// books on, each under its own heading: a line of its own where the
+// standard gives one, a second small item where another account already
+// takes the standard's line, none for what moves no funds.
+TEST(TemplateChartRulesTest, TheStandardsAccountsStandWithTheirFundLines) {
+  using TLines = std::set<std::string>;  // "支出|line|heading" or "収入|line|heading"
+  const struct {
+    const char* account;
+    const char* heading;
+    TLines lines;
+  } cases[] = {
+      {"ソフトウェア", "その他の固定資産", {"支出|ソフトウェア支出|設備関係支出"}},
+      {"有価証券", "その他の固定資産",
+       {"支出|有価証券購入支出（固定資産）|有価証券購入支出", "収入|有価証券売却収入（固定資産）|有価証券売却収入"}},
+      {"長期貸付金", "その他の固定資産", {"支出|長期貸付金支払支出|貸付金支払支出", "収入|長期貸付金回収収入|貸付金回収収入"}},
+      {"徴収不能引当金", "流動資産", {}},
+      {"短期貸付金", "流動資産", {"支出|短期貸付金支払支出|貸付金支払支出", "収入|短期貸付金回収収入|貸付金回収収入"}},
+      {"有価証券", "流動資産",
+       {"支出|有価証券購入支出（流動資産）|有価証券購入支出", "収入|有価証券売却収入（流動資産）|有価証券売却収入"}},
+      {"学校債", "固定負債", {"支出|学校債返済支出（固定負債）|学校債返済支出", "収入|学校債収入|借入金等収入"}},
+      {"１年以内償還予定学校債", "流動負債", {"支出|学校債返済支出（流動負債）|学校債返済支出"}},
+      {"手形債務", "流動負債", {"支出|手形債務支払支出|その他の支出"}},
+      {"奨学基金運用収入", "資産運用収入", {"収入|奨学基金運用収入|資産運用収入"}},
+      {"受取利息・配当金", "資産運用収入", {"収入|受取利息・配当金収入|資産運用収入"}},
+      {"徴収不能引当金繰入額", "徴収不能引当金繰入額", {}},
+  };
+  for (const TShippedTemplateChart& shipped : ShippedTemplateCharts()) {
+    SCOPED_TRACE("Data" + std::to_string(shipped.number));
+    const TTemplateChart chart = ReadTemplateChart(shipped);
+    std::vector<const TKamokuRow*> accounts;
+    for (const TKamokuRow& row : chart.accounts) accounts.push_back(&row);
+    std::sort(accounts.begin(), accounts.end(), [](auto a, auto b) { return a->code.bytes() < b->code.bytes(); });
+    std::vector<const TKamoku2Row*> lines;
+    for (const TKamoku2Row& line : chart.fund_lines) lines.push_back(&line);
+    std::sort(lines.begin(), lines.end(), [](auto a, auto b) { return a->SNo < b->SNo; });
+    auto level = [](const auto& row) { return row.flags[0].value_or(0); };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.account) + " / " + c.heading);
+      std::vector<std::string> found;
+      for (std::size_t i = 0; i < accounts.size(); ++i)
+        if (Is(accounts[i]->FlgA(), 0) && Bare(accounts[i]->name) == c.account && HeadingOf(accounts, i, level) == c.heading)
+          found.push_back(accounts[i]->code.bytes());
+      ASSERT_EQ(found.size(), 1u) << "the account under its heading";
+      TLines tied;
+      for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i]->code.bytes() == found[0])
+          tied.insert(std::string(Is(lines[i]->flags[2], 0) ? "支出|" : "収入|") + Bare(lines[i]->name) + "|" +
+                      HeadingOf(lines, i, level));
+      EXPECT_EQ(tied, c.lines);
+    }
+  }
 }
 
 TEST(TemplateChartReadTest, ATextThatDoesNotReadNamesFileAndLine) {

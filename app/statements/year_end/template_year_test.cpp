@@ -5,7 +5,10 @@
 // balance balances, the statements print the section totals worked out by
 // hand below from the vouchers of template_year.h, the fund statement
 // agrees with the activity statement, and the check list of activity
-// against fund accounts finds nothing but the carried-over line.
+// against fund accounts finds nothing but the carried-over line; the
+// standard's further accounts (software, short-term loans, current
+// securities, notes, school bonds due within a year, the scholarship fund's
+// income, the allowance for bad debts) each move their own fund line.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,7 @@
 #include "app/program/program.h"
 #include "app/statements/year_end/statements_print_model.h"
 #include "app/statements/year_end/testing/template_year.h"
+#include "app/testing/books.h"
 #include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
@@ -87,6 +91,23 @@ std::map<std::string, long long> Balances(const char* table) {
   return balances;
 }
 
+// The rows of the check list of activity against fund accounts that differ:
+// "code:activity:fund".
+std::vector<std::string> CheckListDifferences() {
+  kura::TKuraQuery rows;
+  rows.SetSessionName("BBB");
+  rows.SetDatabaseName("WWW");
+  rows.SetSQL("SELECT kamoku_ID, kin3, kin6 FROM WK05 WHERE kin3 <> 0 OR kin6 <> 0");
+  rows.Open();
+  std::vector<std::string> differences;
+  for (rows.First(); !rows.Eof(); rows.Next())
+    differences.push_back(rows.FieldByName("kamoku_ID")->AsString().bytes() + ":" +
+                          std::to_string(rows.FieldByName("kin3")->AsCurrency() / platform::kCurrencyScale) + ":" +
+                          std::to_string(rows.FieldByName("kin6")->AsCurrency() / platform::kCurrencyScale));
+  rows.Close();
+  return differences;
+}
+
 class TemplateYearTest : public platform::testing::TempFolderTest, public ::testing::WithParamInterface<int> {
  protected:
   TemplateYearTest() : year_(Folder(), GetParam()) {}
@@ -102,7 +123,7 @@ TEST_P(TemplateYearTest, EveryNamedDepartmentHasTheWholeChart) {
   const std::string accounts = Value("AAA", "SELECT COUNT(*) FROM kamoku");
   const std::string lines = Value("AAA", "SELECT COUNT(*) FROM kamoku2");
   const std::string subs = Value("AAA", "SELECT COUNT(*) FROM hojokamoku");
-  EXPECT_EQ(accounts, Split() ? "136" : "123");
+  EXPECT_EQ(accounts, Split() ? "145" : "132");
   EXPECT_EQ(subs, "8");
   for (const int d : {0, 1, 2}) {
     SCOPED_TRACE(d);
@@ -224,24 +245,80 @@ TEST_P(TemplateYearTest, ThePersonnelBreakdownAsPrinted) {
   model.CloseQueries();
 }
 
+// A second half-year on the accounts the standard lists besides those the
+// first year used: each cash move lands on its own fund line (a small item
+// under the standard's line where two accounts share it), what moves no
+// funds lands on none, and the statements still agree.
+TEST_P(TemplateYearTest, TheStandardsFurtherAccountsMoveTheirOwnFundLines) {
+  using testing::BalancedLine;
+  testing::WriteJournal({
+      BalancedLine(11, "2024-10-01", "12005", "13130", 600000, "会計ソフト"),
+      BalancedLine(12, "2024-10-02", "13400", "13130", 300000, "職員への貸付"),
+      BalancedLine(13, "2025-02-01", "13130", "13400", 100000, "貸付金の返済"),
+      BalancedLine(14, "2024-10-03", "13500", "13130", 1000000, "国債の購入"),
+      BalancedLine(15, "2025-01-10", "13130", "13500", 400000, "国債の売却"),
+      BalancedLine(16, "2024-10-04", "11050", "22016", 200000, "備品を手形で購入"),
+      BalancedLine(17, "2025-01-31", "22016", "13130", 200000, "手形の決済"),
+      BalancedLine(18, "2024-10-05", "13130", "21020", 500000, "学校債の発行"),
+      BalancedLine(19, "2025-03-01", "21020", "22013", 100000, "１年以内償還分の振替"),
+      BalancedLine(20, "2025-03-20", "22013", "13130", 100000, "学校債の償還"),
+      BalancedLine(21, "2024-12-01", "13130", "45005", 50000, "奨学基金の利息"),
+      BalancedLine(22, "2025-03-31", "55510", "13210", 30000, "徴収不能引当金の繰入"),
+  });
+  year_.RunYear();
+
+  const std::map<std::string, long long> accounts = Balances("kamoku");
+  EXPECT_EQ(accounts.at("45005"), 50000);
+  EXPECT_EQ(accounts.at("55510"), 30000);
+  EXPECT_EQ(accounts.at("13210"), -30000) << "the allowance stands against the receivables";
+  EXPECT_EQ(accounts.at("22013"), 0);
+
+  // The fund lines by name, each with its year's amount; the lines of the
+  // accounts that moved no funds stay at nothing.
+  const std::map<std::string, long long> funds = Balances("kamoku2");
+  const std::map<std::string, long long> expected = {
+      {"12005", 600000},
+      {"貸付金支払支出", 300000},
+      {"貸付金回収収入", 100000},
+      {"有価証券購入支出", 1000000},
+      {"有価証券売却収入", 400000},
+      {"22016", 200000},
+      {"学校債返済支出", 100000},
+      {"45005", 50000},
+      {"11050", 0},
+  };
+  for (const auto& [line, amount] : expected) {
+    SCOPED_TRACE(line);
+    ASSERT_TRUE(funds.count(line));
+    EXPECT_EQ(funds.at(line), amount);
+  }
+
+  TrialBalanceModel trial(year_.Program());
+  trial.FormActivate();
+  for (const int tab : {0, 1, 2}) {
+    SCOPED_TRACE(tab);
+    EXPECT_EQ(trial.Totals(tab).Debit.bytes(), trial.Totals(tab).Credit.bytes());
+  }
+  // Cash and deposits at the year end: the first year's less what the
+  // further vouchers paid out, plus what they brought in.
+  EXPECT_EQ(funds.at("#0020"), 42250000 - 600000 - 300000 + 100000 - 1000000 + 400000 - 200000 + 500000 - 100000 + 50000);
+  EXPECT_EQ(funds.at("#0020"), accounts.at("現金預金"));
+
+  FundCheckModel check(year_.Program());
+  check.FormShow();
+  // Besides the carried line (the year's excess, now with the fund's
+  // interest and less the allowance), the allowance's charge, which moves
+  // no funds, as the check list names every such item.
+  EXPECT_EQ(CheckListDifferences(), (std::vector<std::string>{"55510:30000:0", "61030:23470000:0"}));
+}
+
 // Every activity account a voucher touched agrees with its fund line; the
 // one row left is the line carried to the next year, which the totals give
 // the year's excess and which moves no funds.
 TEST_P(TemplateYearTest, TheCheckListOfActivityAgainstFundFindsOnlyTheCarriedLine) {
   FundCheckModel check(year_.Program());
   check.FormShow();
-  kura::TKuraQuery rows;
-  rows.SetSessionName("BBB");
-  rows.SetDatabaseName("WWW");
-  rows.SetSQL("SELECT kamoku_ID, kin3, kin6 FROM WK05 WHERE kin3 <> 0 OR kin6 <> 0");
-  rows.Open();
-  std::vector<std::string> differences;
-  for (rows.First(); !rows.Eof(); rows.Next())
-    differences.push_back(rows.FieldByName("kamoku_ID")->AsString().bytes() + ":" +
-                          std::to_string(rows.FieldByName("kin3")->AsCurrency() / platform::kCurrencyScale) + ":" +
-                          std::to_string(rows.FieldByName("kin6")->AsCurrency() / platform::kCurrencyScale));
-  rows.Close();
-  EXPECT_EQ(differences, std::vector<std::string>{"61030:23450000:0"});
+  EXPECT_EQ(CheckListDifferences(), std::vector<std::string>{"61030:23450000:0"});
   EXPECT_GT(Value("WWW", "SELECT COUNT(*) FROM WK05"), "0");
 }
 
