@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/tables/data_folder_tables.h"
+#include "app/tables/link_layouts.h"
 #include "app/tables/program_folder_tables.h"
 #include "app/tables/table_access.h"
 #include "app/tables/table_upgrade_error.h"
@@ -99,6 +100,8 @@ TLayoutFolders ExpectedFolders() {
     if (table.Name == "Regist") table = widened;
   }
   folders.erase("upgrade");
+  // The link tables come with the link screens, not with the start.
+  folders.erase("link");
   AddJournalCodeIndexes(folders);
   return folders;
 }
@@ -198,6 +201,7 @@ TEST(TableLayoutsTest, EachDeclaredLayoutIsTheWrittenOne) {
       {"data", LayoutsOf(DataFolderLayouts())},
       {"work", LayoutsOf(work)},
       {"upgrade", LayoutsOf({HeadUpgradeLayout(), BumonUpgradeLayout(), RegistUpgradeLayout(), Kamoku2UpgradeLayout()})},
+      {"link", LayoutsOf(LinkLayouts())},
   };
   TLayoutFolders written = WrittenLayouts();
   AddJournalCodeIndexes(written);

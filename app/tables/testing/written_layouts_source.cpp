@@ -204,6 +204,22 @@ const char* WrittenLayoutsSource() {
 `CBumonbetu2` (26 fields): `FlgI` INTEGER, `FlgA` INTEGER, `FlgB` INTEGER, `FlgC` INTEGER,
   `部門合計` MONEY, `部門１` to `部門２０` (20 fields, MONEY), `科目名` VARCHAR(80). Primary key (`FlgI`),
   compression none.
+[link]
+`Link` (9 fields): `Skamoku_CD` CHARACTER(5), `Skamokumei` CHARACTER(40), `Gkamoku_CD` CHARACTER(5),
+  `Gkamokumei` CHARACTER(40), `FlgA` INTEGER, `FlgB` INTEGER, `FlgC` INTEGER, `FlgG` INTEGER,
+  `FlgH` INTEGER. Primary key (`Skamoku_CD`), compression none.
+`LinkCF` (16 fields): `Skamoku_SNo` INTEGER, `Skamoku_CD` CHARACTER(5), `Skamokumei` CHARACTER(40),
+  `Gkamoku_SNo` INTEGER, `Gkamoku_CD` CHARACTER(5), `Gkamokumei` CHARACTER(40), `SFlgA` INTEGER,
+  `SFlgB` INTEGER, `SFlgC` INTEGER, `SFlgG` INTEGER, `SFlgH` INTEGER, `GFlgA` INTEGER, `GFlgB` INTEGER,
+  `GFlgC` INTEGER, `GFlgG` INTEGER, `GFlgH` INTEGER. Primary key (`Skamoku_SNo`), compression none.
+`LinkD` (14 fields): `Skamoku_CD` CHARACTER(5), `Skamokumei` CHARACTER(40), `Gkamoku_CD` CHARACTER(5),
+  `Gkamokumei` CHARACTER(40), `SFlgA` INTEGER, `SFlgB` INTEGER, `SFlgC` INTEGER, `SFlgG` INTEGER,
+  `SFlgH` INTEGER, `GFlgA` INTEGER, `GFlgB` INTEGER, `GFlgC` INTEGER, `GFlgG` INTEGER,
+  `GFlgH` INTEGER. Primary key (`Skamoku_CD`), compression none.
+`LinkCFD` (16 fields): `Skamoku_SNo` INTEGER, `Skamoku_CD` CHARACTER(5), `Skamokumei` CHARACTER(40),
+  `Gkamoku_SNo` INTEGER, `Gkamoku_CD` CHARACTER(5), `Gkamokumei` CHARACTER(40), `SFlgA` INTEGER,
+  `SFlgB` INTEGER, `SFlgC` INTEGER, `SFlgG` INTEGER, `SFlgH` INTEGER, `GFlgA` INTEGER, `GFlgB` INTEGER,
+  `GFlgC` INTEGER, `GFlgG` INTEGER, `GFlgH` INTEGER. Primary key (`Skamoku_SNo`), compression none.
 [upgrade]
 `Head$` (40 fields): `法人名` CHARACTER(100), `施設名` CHARACTER(40), `代表者` CHARACTER(20),
   `郵便番号` CHARACTER(10), `住所` CHARACTER(40), `電話` CHARACTER(15), `PM1` to `PM5` (5 fields, INTEGER),
