@@ -44,7 +44,7 @@ std::string PassingName(const TTableLayout& layout) { return layout.Name + "$"; 
 
 }  // namespace
 
-void MakeTable(const std::string& database, const TTableLayout& layout) {
+void MakeOrUpgradeTable(const std::string& database, const TTableLayout& layout) {
   const std::string passing = PassingName(layout);
   // A move killed between deleting the old table and renaming the new one
   // left every row under the passing name.
@@ -64,6 +64,10 @@ void MakeTable(const std::string& database, const TTableLayout& layout) {
   PointTable(old_table, database, layout.Name);
   PointTable(new_table, database, passing);
   MigrateTable(old_table, new_table);
+}
+
+void CreateMissingTable(const std::string& database, const TTableLayout& layout) {
+  if (!TableExists(database, layout.Name)) RunScript(database, CreateTableScript(layout));
 }
 
 void RemakeTable(const std::string& database, const TTableLayout& layout) {

@@ -20,7 +20,11 @@ namespace app {
 // version) has its rows moved by field name into a table of the layout,
 // which then takes its name; the columns it lacked stay empty. A row that
 // cannot be moved keeps the old table as it was and raises.
-void MakeTable(const std::string& database, const TTableLayout& layout);
+void MakeOrUpgradeTable(const std::string& database, const TTableLayout& layout);
+
+// Creates `layout` in `database` when no table of its name is there; a table
+// there is left as it is, whatever its fields.
+void CreateMissingTable(const std::string& database, const TTableLayout& layout);
 
 // Deletes the table of the layout's name when one is there and creates the
 // layout anew, empty.

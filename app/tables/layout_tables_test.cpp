@@ -125,7 +125,7 @@ TEST_F(LayoutTablesTest, AnEarlierLinkTableGetsTheFieldsItLacksAndKeepsItsRows) 
     }
     AddRows(c.Table, stored);
 
-    for (const TTableLayout& layout : LinkLayouts()) MakeTable("AAA", layout);
+    for (const TTableLayout& layout : LinkLayouts()) MakeOrUpgradeTable("AAA", layout);
 
     const TTableLayout& declared = FindLayout(LinkLayouts(), c.Table);
     EXPECT_EQ(LayoutsText({{"data", {Dumped(c.Table)}}}), LayoutsText({{"data", {AsStored(declared)}}}));
@@ -136,15 +136,15 @@ TEST_F(LayoutTablesTest, AnEarlierLinkTableGetsTheFieldsItLacksAndKeepsItsRows) 
 
 TEST_F(LayoutTablesTest, ATableThatIsCompleteIsLeftAsItIsAndAMoveKilledHalfwayIsFinished) {
   const TTableLayout& link = FindLayout(LinkLayouts(), "Link");
-  MakeTable("AAA", link);
+  MakeOrUpgradeTable("AAA", link);
   AddRows("Link", {{{"Skamoku_CD", "11100"}, {"Gkamoku_CD", "1000"}}});
-  MakeTable("AAA", link);
+  MakeOrUpgradeTable("AAA", link);
   EXPECT_EQ(ReadRows("Link", {{"Skamoku_CD", ""}, {"Gkamoku_CD", ""}}),
             (std::vector<Row>{{{"Skamoku_CD", "11100"}, {"Gkamoku_CD", "1000"}}}));
 
   // Killed after the old table went and before the new one took its name.
   RenameTable("AAA", "Link", "Link$");
-  MakeTable("AAA", link);
+  MakeOrUpgradeTable("AAA", link);
   EXPECT_EQ(ReadRows("Link", {{"Skamoku_CD", ""}}), (std::vector<Row>{{{"Skamoku_CD", "11100"}}}));
   EXPECT_FALSE(TableExists("AAA", "Link$"));
 }
@@ -153,7 +153,7 @@ TEST_F(LayoutTablesTest, ARowThatCannotMoveLeavesTheEarlierTableAsItWas) {
   const TLayout earlier{"LinkCF", {{"Skamoku_SNo", "INTEGER"}, {"SFlgA", "CHARACTER(5)"}}, {"primary key (Skamoku_SNo)"}};
   CreateTableOfLayout("AAA", "LinkCF", earlier);
   AddRows("LinkCF", {{{"Skamoku_SNo", "1"}, {"SFlgA", "abc"}}});
-  EXPECT_ANY_THROW(MakeTable("AAA", FindLayout(LinkLayouts(), "LinkCF")));
+  EXPECT_ANY_THROW(MakeOrUpgradeTable("AAA", FindLayout(LinkLayouts(), "LinkCF")));
   EXPECT_EQ(Dumped("LinkCF").Fields.size(), 2u);
   EXPECT_EQ(ReadRows("LinkCF", {{"Skamoku_SNo", ""}, {"SFlgA", ""}}),
             (std::vector<Row>{{{"Skamoku_SNo", "1"}, {"SFlgA", "abc"}}}));

@@ -78,11 +78,11 @@ const char* LinkTableName(TLinkKind kind) {
 }
 
 void CreateLinkTables() {
-  for (const TTableLayout& layout : LinkLayouts()) MakeTable("AAA", layout);
+  for (const TTableLayout& layout : LinkLayouts()) MakeOrUpgradeTable("AAA", layout);
 }
 
 void CreateScratchTables() {
-  for (const TTableLayout& layout : LinkScratchLayouts()) MakeTable("WWW", layout);
+  for (const TTableLayout& layout : LinkScratchLayouts()) CreateMissingTable("WWW", layout);
 }
 
 std::vector<TLinkRow> ReadLinkRows(TLinkKind kind) {
