@@ -102,6 +102,7 @@ TLayoutFolders ExpectedFolders() {
   folders.erase("upgrade");
   // The link tables come with the link screens, not with the start.
   folders.erase("link");
+  folders.erase("link scratch");
   AddJournalCodeIndexes(folders);
   return folders;
 }
@@ -202,6 +203,7 @@ TEST(TableLayoutsTest, EachDeclaredLayoutIsTheWrittenOne) {
       {"work", LayoutsOf(work)},
       {"upgrade", LayoutsOf({HeadUpgradeLayout(), BumonUpgradeLayout(), RegistUpgradeLayout(), Kamoku2UpgradeLayout()})},
       {"link", LayoutsOf(LinkLayouts())},
+      {"link scratch", LayoutsOf(LinkScratchLayouts())},
   };
   TLayoutFolders written = WrittenLayouts();
   AddJournalCodeIndexes(written);
