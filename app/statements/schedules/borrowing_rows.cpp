@@ -1,7 +1,6 @@
 #include "app/statements/schedules/borrowing_rows.h"
 
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <map>
 #include <optional>
