@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/tables/data_folder_tables.h"
+#include "app/tables/link_layouts.h"
 #include "app/tables/program_folder_tables.h"
 #include "app/tables/table_access.h"
 #include "app/tables/table_upgrade_error.h"
@@ -99,6 +100,9 @@ TLayoutFolders ExpectedFolders() {
     if (table.Name == "Regist") table = widened;
   }
   folders.erase("upgrade");
+  // The link tables come with the link screens, not with the start.
+  folders.erase("link");
+  folders.erase("link scratch");
   AddJournalCodeIndexes(folders);
   return folders;
 }
@@ -198,6 +202,8 @@ TEST(TableLayoutsTest, EachDeclaredLayoutIsTheWrittenOne) {
       {"data", LayoutsOf(DataFolderLayouts())},
       {"work", LayoutsOf(work)},
       {"upgrade", LayoutsOf({HeadUpgradeLayout(), BumonUpgradeLayout(), RegistUpgradeLayout(), Kamoku2UpgradeLayout()})},
+      {"link", LayoutsOf(LinkLayouts())},
+      {"link scratch", LayoutsOf(LinkScratchLayouts())},
   };
   TLayoutFolders written = WrittenLayouts();
   AddJournalCodeIndexes(written);

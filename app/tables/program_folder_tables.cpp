@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/tables/layout_tables.h"
 #include "app/tables/shared_columns.h"
 #include "engine/components/kura_table.h"
 
@@ -32,21 +33,6 @@ const platform::Cp932String& MakeHeadMScript() {
   return script;
 }
 
-void DefinePathRec(kura::TKuraTable& table) {
-  const TTableLayout& layout = PathRecLayout();
-  table.FieldDefs().Clear();
-  for (const TColumn& column : layout.Columns) {
-    const std::string name = platform::Cp932String::FromUtf8(column.Name).bytes();
-    if (column.Type == TColumnType::Integer) {
-      table.FieldDefs().Add(name, platform::ftInteger);
-    } else {
-      table.FieldDefs().Add(name, platform::ftString, column.Size);
-    }
-  }
-  std::string key;
-  for (const std::string& column : layout.PrimaryKey) key += (key.empty() ? "" : ";") + column;
-  table.IndexDefs().Clear();
-  table.IndexDefs().Add("", key, platform::ixPrimary);
-}
+void DefinePathRec(kura::TKuraTable& table) { DefineTable(table, PathRecLayout()); }
 
 }  // namespace app

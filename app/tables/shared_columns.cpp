@@ -13,6 +13,18 @@ TColumn Real(const char* name) { return {name, TColumnType::Float, 0}; }
 TColumn Day(const char* name) { return {name, TColumnType::Date, 0}; }
 TColumn Flag(const char* name) { return {name, TColumnType::Boolean, 0}; }
 
+TColumns Integers(std::initializer_list<const char*> names) {
+  TColumns columns;
+  for (const char* name : names) columns.push_back(Int(name));
+  return columns;
+}
+
+TColumns Moneys(std::initializer_list<const char*> names) {
+  TColumns columns;
+  for (const char* name : names) columns.push_back(Money(name));
+  return columns;
+}
+
 TTableLayout Table(const char* name, TColumns columns, std::vector<std::string> key,
                    std::vector<TIndexLayout> indexes) {
   return {name, std::move(columns), std::move(key), false, std::move(indexes)};
@@ -40,10 +52,10 @@ TColumns JournalLineColumns() {
           Small("FlgV"),     Small("FlgW")};
 }
 
-TColumns AccountFlagColumns() {
+TColumns AccountFlagColumns(TColumnType type) {
   TColumns columns;
   for (const char* letter : {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "AN"})
-    columns.push_back(Small((std::string("Flg") + letter).c_str()));
+    columns.push_back({std::string("Flg") + letter, type, 0});
   return columns;
 }
 

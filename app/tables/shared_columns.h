@@ -3,6 +3,7 @@
 // written once: the header record, a voucher line, an account's flags, its
 // budget and total columns, the settings store.
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ TColumn Real(const char* name);  // FLOAT
 TColumn Day(const char* name);   // DATE
 TColumn Flag(const char* name);  // BOOLEAN
 
+// Runs of INTEGER and MONEY columns named one by one.
+TColumns Integers(std::initializer_list<const char*> names);
+TColumns Moneys(std::initializer_list<const char*> names);
+
 // A table of `columns` with the primary key `key` (compression none) and
 // the secondary `indexes`.
 TTableLayout Table(const char* name, TColumns columns, std::vector<std::string> key,
@@ -30,8 +35,9 @@ TTableLayout Table(const char* name, TColumns columns, std::vector<std::string> 
 TColumns HeaderColumns(int corporation_size);
 // A voucher line of the journal: `SNo` to `FlgW`.
 TColumns JournalLineColumns();
-// An account's flags `FlgA` to `FlgL` and `FlgAN`.
-TColumns AccountFlagColumns();
+// An account's flags `FlgA` to `FlgL` and `FlgAN`, SMALLINT unless `type`
+// says otherwise.
+TColumns AccountFlagColumns(TColumnType type = TColumnType::Smallint);
 // The allocation percentages `A00` to `A25`.
 TColumns AllocationColumns();
 // The budget, carry-forward and total columns of a chart, `当初予算` to

@@ -104,14 +104,18 @@ std::string ColumnTypeText(const TColumn& column) {
     case TColumnType::Float: return "FLOAT";
     case TColumnType::Date: return "DATE";
     case TColumnType::Boolean: return "BOOLEAN";
+    case TColumnType::AutoInc: return "AUTOINC";
+    case TColumnType::Memo: return "MEMO";
   }
   return {};
 }
 
+namespace {
+
 // Column names stand bare: the SQL dialect reads a double-quoted text in a
 // column definition as a text constant, not as a name.
-std::string CreateStatements(const TTableLayout& layout) {
-  std::string text = "CREATE TABLE IF NOT EXISTS " + layout.Name + "\n(\n";
+std::string Statements(const TTableLayout& layout, const char* if_missing) {
+  std::string text = std::string("CREATE TABLE ") + if_missing + layout.Name + "\n(\n";
   for (const TColumn& column : layout.Columns) text += "  " + column.Name + " " + ColumnTypeText(column) + ",\n";
   if (!layout.PrimaryKey.empty()) {
     text += "  PRIMARY KEY (" + NameList(layout.PrimaryKey) + ") COMPRESS " +
@@ -119,9 +123,16 @@ std::string CreateStatements(const TTableLayout& layout) {
   }
   text += "  LANGUAGE \"ANSI Standard\" SORT \"Default Order\"\n  USER MAJOR VERSION 1\n);\n";
   for (const TIndexLayout& index : layout.Indexes)
-    text += "CREATE INDEX IF NOT EXISTS " + index.Name + " ON " + layout.Name + " (" + NameList(index.Columns) + ");\n";
+    text += std::string("CREATE INDEX ") + if_missing + index.Name + " ON " + layout.Name + " (" +
+            NameList(index.Columns) + ");\n";
   return text;
 }
+
+}  // namespace
+
+std::string CreateStatements(const TTableLayout& layout) { return Statements(layout, "IF NOT EXISTS "); }
+
+std::string FreshCreateStatements(const TTableLayout& layout) { return Statements(layout, ""); }
 
 platform::Cp932String CreateScript(const std::vector<TTableLayout>& layouts) {
   std::string script = "\n";

@@ -15,7 +15,9 @@ namespace app {
 
 // The SQL dialect's column types. CHARACTER and VARCHAR make the same stored
 // text of n characters; the scripts keep the word each table was made with.
-enum class TColumnType { Character, Varchar, Integer, Smallint, Money, Float, Date, Boolean };
+// AUTOINC numbers the rows as they are appended; MEMO is a text of any
+// length kept in the table's BLOB file.
+enum class TColumnType { Character, Varchar, Integer, Smallint, Money, Float, Date, Boolean, AutoInc, Memo };
 
 struct TColumn {
   std::string Name;
@@ -66,6 +68,10 @@ TColumns Joined(std::initializer_list<TColumns> runs);
 // "CREATE TABLE IF NOT EXISTS" for `layout`, followed by one
 // "CREATE INDEX IF NOT EXISTS" per secondary index, each ended by ";". UTF-8.
 std::string CreateStatements(const TTableLayout& layout);
+// The same without "IF NOT EXISTS": for a scratch table made anew after its
+// predecessor was dropped, where a table still there is a fault to report
+// rather than one to fill in its old layout. UTF-8.
+std::string FreshCreateStatements(const TTableLayout& layout);
 // The statements of every layout in order, as one script. CP932.
 platform::Cp932String CreateScript(const std::vector<TTableLayout>& layouts);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/tables/data_folder_tables.h"
 #include "app/tables/program_folder_tables.h"
@@ -15,12 +16,18 @@ namespace app {
 
 namespace {
 
-// Column names stand bare: the SQL dialect reads a double-quoted text in a
-// column definition as a text constant, not as a name.
-constexpr char kHeadMAddPathName3[] = R"sql(Alter Table "HeadM" Add PathName3 CHARACTER(100))sql";
-constexpr char kMkamokuAddActuals[] =
-    R"sql(Alter Table Mkamoku Add 前年実績 MONEY, Add 差異２ MONEY,ADD 実績比 FLOAT)sql";
-constexpr char kTekiyouAddBMNFlg[] = R"sql(Alter Table "TEKIYOU" Add BMNFlg SMALLINT)sql";
+// "Alter Table <table> Add <column> <type>, Add ..." for the columns `names`
+// of the table's current layout, so that the added fields are the declared
+// ones. Column names stand bare: the SQL dialect reads a double-quoted text
+// in a column definition as a text constant, not as a name.
+platform::Cp932String AddColumnsStatement(const TTableLayout& layout, const std::vector<std::string>& names) {
+  std::string text = "Alter Table " + layout.Name;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const TColumn& column = layout.Column(names[i]);
+    text += (i == 0 ? " Add " : ", Add ") + column.Name + " " + ColumnTypeText(column);
+  }
+  return platform::Cp932String::FromUtf8(text);
+}
 
 }  // namespace
 
@@ -103,24 +110,37 @@ const platform::Cp932String& Makekamoku2Script() {
 }
 
 const platform::Cp932String& HeadMAddPathName3() {
-  static const platform::Cp932String statement = platform::Cp932String::FromUtf8(kHeadMAddPathName3);
+  static const platform::Cp932String statement =
+      AddColumnsStatement(FindLayout(ProgramFolderLayouts(), "HeadM"), {"PathName3"});
   return statement;
 }
 
 const platform::Cp932String& MkamokuAddActuals() {
-  static const platform::Cp932String statement = platform::Cp932String::FromUtf8(kMkamokuAddActuals);
+  static const platform::Cp932String statement =
+      AddColumnsStatement(FindLayout(DataFolderLayouts(), "Mkamoku"), {"前年実績", "差異２", "実績比"});
   return statement;
 }
 
-// "Alter Table kamoku " followed by "Add B%.2d Integer, " for 00 to 25: the
-// item list ends at the statement's end after the last comma.
 const platform::Cp932String& JournalAddCodeIndexes() {
-  static const platform::Cp932String statements(
-      "CREATE INDEX IF NOT EXISTS Lcode ON denpyou1 (Lcode, FlgT);\n"
-      "CREATE INDEX IF NOT EXISTS Rcode ON denpyou1 (Rcode, FlgT)");
+  static const platform::Cp932String statements = [] {
+    const TTableLayout& journal = FindLayout(DataFolderLayouts(), "denpyou1");
+    std::string text;
+    for (const TIndexLayout& index : journal.Indexes) {
+      if (index.Name != "Lcode" && index.Name != "Rcode") continue;
+      std::string columns;
+      for (const std::string& column : index.Columns) columns += (columns.empty() ? "" : ", ") + column;
+      text += (text.empty() ? "" : ";\n") + std::string("CREATE INDEX IF NOT EXISTS ") + index.Name + " ON " +
+              journal.Name + " (" + columns + ")";
+    }
+    return platform::Cp932String(text);
+  }();
   return statements;
 }
 
+// "Alter Table kamoku " followed by "Add B%.2d Integer, " for 00 to 25: the
+// item list ends at the statement's end after the last comma. The older
+// folders' marks are INTEGER, as this statement has always added them,
+// where a new folder's are SMALLINT: the statement stays as it was.
 const platform::Cp932String& KamokuAddDisplayMarks() {
   static const platform::Cp932String statement = [] {
     std::string text = "Alter Table kamoku ";
@@ -135,7 +155,8 @@ const platform::Cp932String& KamokuAddDisplayMarks() {
 }
 
 const platform::Cp932String& TekiyouAddBMNFlg() {
-  static const platform::Cp932String statement = platform::Cp932String::FromUtf8(kTekiyouAddBMNFlg);
+  static const platform::Cp932String statement =
+      AddColumnsStatement(FindLayout(WorkFolderLayouts(), "TEKIYOU"), {"BMNFlg"});
   return statement;
 }
 

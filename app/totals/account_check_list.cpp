@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/tables/layout_tables.h"
+#include "app/tables/scratch_layouts.h"
 #include "app/tables/table_access.h"
 #include "app/totals/work_tables.h"
 #include "platform/data/database_error.h"
@@ -51,12 +53,6 @@ void WriteEntry(kura::TKuraTable& wtbl, const TChartEntry& entry, const char* co
     if (entry.flags[i]) field->SetAsInteger(*entry.flags[i]);
     else field->Clear();
   }
-}
-
-void DefineGroup(platform::TFieldDefs& fields, const char* code, const char* name, const std::string& prefix) {
-  fields.Add(code, platform::ftString, 5);
-  fields.Add(name, platform::ftString, 40);
-  for (const char* flag : kFlags) fields.Add(prefix + flag, platform::ftInteger);
 }
 
 // The fund lines as the list looks them up, read once in (`FlgC`, `code`)
@@ -111,13 +107,7 @@ void TCalcM::BuildAccountCheckList() {
   } catch (const platform::EDatabaseError&) {
     // A table that is not there yet (or cannot go): creating it says more.
   }
-  platform::TFieldDefs& fields = WTBLTB->FieldDefs();
-  fields.Clear();
-  DefineGroup(fields, "code", "kamoku", "");
-  DefineGroup(fields, "codeL", "kamokuL", "L");
-  DefineGroup(fields, "codeR", "kamokuR", "R");
-  WTBLTB->IndexDefs().Clear();
-  WTBLTB->IndexDefs().Add("", "code", platform::ixPrimary);
+  DefineTable(*WTBLTB, AccountCheckListLayout());
   WTBLTB->CreateTable();
 
   const TFundLines lines = ReadFundLines(*Kamoku2TB);

@@ -17,6 +17,8 @@
 #include "app/core/amount_sum.h"
 #include "app/core/flag_is.h"
 #include "app/program/data_module.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/scratch_layouts.h"
 #include "app/tables/table_access.h"
 #include "app/totals/field_bytes.h"
 #include "app/totals/key_index.h"
@@ -683,15 +685,7 @@ void TCalc1::RemakeWtbl7() {
   } catch (const platform::EDatabaseError&) {
     // A table that is not there yet (or cannot go): creating it says more.
   }
-  platform::TFieldDefs& fields = WTBL7TB->FieldDefs();
-  fields.Clear();
-  fields.Add("code", platform::ftString, 5);
-  fields.Add("FlgC", platform::ftInteger);
-  fields.Add("tekiyoumei", platform::ftString, 40);
-  for (const char* name : {"kin0", "kinL", "kinR", "kin1", "kin2"}) fields.Add(name, platform::ftCurrency);
-  fields.Add("Cnt", platform::ftInteger);
-  WTBL7TB->IndexDefs().Clear();
-  WTBL7TB->IndexDefs().Add("", "code;FlgC;tekiyoumei", platform::ixPrimary);
+  DefineTable(*WTBL7TB, DescriptionTotalsLayout());
   WTBL7TB->CreateTable();
   OpenPreferringExclusive(*WTBL7TB);
 }

@@ -10,6 +10,8 @@
 
 #include "app/core/amount_sum.h"
 #include "app/program/data_module.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/scratch_layouts.h"
 #include "app/tables/table_access.h"
 #include "app/totals/calc1.h"
 #include "app/totals/field_bytes.h"
@@ -65,26 +67,6 @@ void ForEachCarriedLine(kura::TKuraTable& journal, double closing_day, Visit vis
   }
 }
 
-// The temporary journal, with the columns and indexes of `denpyou1`.
-void DefineCarriedJournal(kura::TKuraTable& table) {
-  platform::TFieldDefs& fields = table.FieldDefs();
-  fields.Clear();
-  fields.Add("SNo", platform::ftInteger);
-  fields.Add("Sub_No", platform::ftInteger);
-  fields.Add("hizuke", platform::ftDate);
-  fields.Add("Lcode", platform::ftString, 5);
-  fields.Add("Rcode", platform::ftString, 5);
-  fields.Add("LHcode", platform::ftString, 3);
-  fields.Add("RHcode", platform::ftString, 3);
-  fields.Add("Lkingaku", platform::ftCurrency);
-  fields.Add("Rkingaku", platform::ftCurrency);
-  fields.Add("tekiyou1", platform::ftString, 40);
-  fields.Add("tekiyou2", platform::ftString, 40);
-  for (const char* flag : {"LflgS", "RflgS", "FlgT", "FlgU", "FlgV", "FlgW"}) fields.Add(flag, platform::ftSmallint);
-  table.IndexDefs().Clear();
-  table.IndexDefs().Add("", "SNo;Sub_No", platform::ixPrimary | platform::ixUnique);
-  table.IndexDefs().Add("hizuke", "hizuke;SNo;Sub_No", 0);
-}
 
 // The data folder's flushes left to the system while the new journal is
 // filled in bulk: the fill writes its records and index pages out as the
@@ -462,7 +444,7 @@ void WriteNewJournal(kura::TKuraDatabase& database, platform::TDateTime closing,
   fresh.SetName("NewJournal");
   PointTable(fresh, "AAA", kCarryNewJournal);
   DeleteCarryTableIfPresent(fresh);
-  DefineCarriedJournal(fresh);
+  DefineTable(fresh, CarriedJournalLayout());
   fresh.CreateTable();
   try {
     TClosingTables closing_tables{&journal, &fresh};

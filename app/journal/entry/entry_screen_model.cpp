@@ -12,6 +12,8 @@
 #include "app/core/typed_number.h"
 #include "app/journal/entry/entry_sql.h"
 #include "app/program/program.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/scratch_layouts.h"
 #include "app/tables/table_access.h"
 #include "app/totals/work_tables.h"
 #include "engine/components/stored_field.h"
@@ -80,7 +82,8 @@ EntryScreenModel::EntryScreenModel(TProgram& program, TEntryScreenState& state)
   }
   reader_.SetSQL(Sql(entry_sql::kVoucherReader).bytes());
   sub_names_.SetSQL(Sql(entry_sql::kWorkSubAccountName).bytes());
-  make_query_.SetSQL(entry_sql::kMakeWorkTable);
+  // The grid's work table, made again at every set-up.
+  make_query_.SetSQL(CreateTableScript(VoucherEntryLayout()).bytes());
   PointTable(work_table_, "WWW", "wkdenpyo");
   PointTable(insert_table_, "AAA", "denpyou1");
   delete_query_.SetSQL(entry_sql::kDeleteVoucher);

@@ -26,14 +26,6 @@ inline constexpr char kVoucherReader[] =
 inline constexpr char kWorkSubAccountName[] =
     "Select 補助科目名 From hojokamoku Where kamoku_CD = :code And hojo_CD = :sub";
 
-// The grid's work table, made again at every set-up.
-inline constexpr char kMakeWorkTable[] =
-    "Create Table wkdenpyo(SNo Integer, Sub_No float, Hizuke Date, Lcode Char(5), Rcode Char(5), "
-    "LHcode Char(3), RHcode Char(3), Lkamoku Char(40), Rkamoku Char(40), LHkamoku Char(20), RHkamoku Char(20), "
-    "LKingaku Money, RKingaku Money, tekiyou1 Char(40), tekiyou2 Char(40), LflgF Integer, RflgF Integer, "
-    "LflgS Integer, RflgS Integer, LkubunS Char(10), RkubunS Char(10), flgT Integer, flgU Integer, "
-    "flgV Integer, flgW Integer, flgBumon Integer, Bumonmei Char(20), Primary Key (SNo, Sub_No))";
-
 // The accounts' display marks for one department: the column is chosen from
 // the fixed names B00 to B20, never from typed text.
 inline constexpr char kDisplayMarksHead[] = "Select code, ";

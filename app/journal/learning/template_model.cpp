@@ -10,6 +10,8 @@
 #include "app/core/amount_text.h"
 #include "app/journal/entry/voucher_save_check.h"
 #include "app/program/program.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/scratch_layouts.h"
 #include "app/tables/table_access.h"
 #include "platform/data/field.h"
 #include "platform/ui/message_box.h"
@@ -20,15 +22,6 @@ namespace {
 
 constexpr int kRange = 10000;
 
-constexpr char kCreateHeads[] =
-    "CREATE TABLE DMemH (GID INTEGER, ID INTEGER, Name CHARACTER(20), PRIMARY KEY (GID, ID))";
-constexpr char kCreateLines[] =
-    "CREATE TABLE DMem (GID INTEGER, SNo INTEGER, Sub_No INTEGER, hizuke DATE, Lcode CHARACTER(5), "
-    "Rcode CHARACTER(5), LHcode CHARACTER(3), RHcode CHARACTER(3), Lkingaku MONEY, Rkingaku MONEY, "
-    "tekiyou1 CHARACTER(40), tekiyou2 CHARACTER(40), LflgS SMALLINT, RflgS SMALLINT, FlgT SMALLINT, "
-    "FlgU SMALLINT, FlgV SMALLINT, FlgW SMALLINT, Lkamoku CHARACTER(40), Rkamoku CHARACTER(40), "
-    "LHkamoku CHARACTER(20), RHkamoku CHARACTER(20), Bumonmei CHARACTER(20), PRIMARY KEY (GID, SNo, Sub_No));"
-    "CREATE INDEX hizuke ON DMem (hizuke)";
 constexpr char kAllHeads[] = "Select ID, Name From DMemH Order By ID";
 constexpr char kRangeHeads[] = "Select ID, Name From DMemH Where ID>=:Low and ID<:High Order By ID";
 constexpr char kInsertHead[] = "Insert Into DMemH (ID, Name) Values (:ID, :Name)";
@@ -96,14 +89,14 @@ TemplateModel::TemplateModel(TProgram& program, TEntryScreenState& state) : prog
 void TemplateModel::FormActivate(bool selection) {
   selection_ = selection;
   if (!TableExists("WWW", "DMemH")) {
-    RunScript("WWW", Cp932String(kCreateHeads));
+    CreateMissingTable("WWW", TemplateHeadsLayout());
     query_.Close();
     query_.SetSQL(kInsertHead);
     query_.ParamByName("ID").SetAsInteger(1);
     query_.ParamByName("Name").SetAsString(TemplateText("一時記憶"));
     query_.ExecSQL();
   }
-  if (!TableExists("WWW", "DMem")) RunScript("WWW", Cp932String(kCreateLines));
+  CreateMissingTable("WWW", TemplateLinesLayout());
   RadioGroup1Click(per_department_ ? 1 : 0);
 }
 

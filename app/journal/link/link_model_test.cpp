@@ -316,7 +316,8 @@ TEST_F(LinkModelTest, RefusalsChangeNothing) {
   EXPECT_EQ(Journal(), before);
 }
 
-TEST_F(LinkModelTest, OpeningChecksNamesAndRecreatesAnEarlierFundTable) {
+// An earlier fund-line table gets the fields it lacks and keeps its links.
+TEST_F(LinkModelTest, OpeningChecksNamesAndUpgradesAnEarlierFundTableKeepingItsLinks) {
   RunSql("AAA", "CREATE TABLE LinkCF (Skamoku_SNo INTEGER, Gkamoku_SNo INTEGER, PRIMARY KEY (Skamoku_SNo))");
   RunSql("AAA", "INSERT INTO LinkCF (Skamoku_SNo, Gkamoku_SNo) VALUES (1, 1)");
   CreateLinkTables();
@@ -327,7 +328,9 @@ TEST_F(LinkModelTest, OpeningChecksNamesAndRecreatesAnEarlierFundTable) {
   SaveLinkRow(TLinkKind::Link, typed);
   LinkModel model = Opened();
   EXPECT_TRUE(HasField("AAA", "LinkCF", "SFlgA"));
-  EXPECT_TRUE(model.Funds.empty());
+  ASSERT_EQ(model.Funds.size(), 1u);
+  EXPECT_EQ(model.Funds[0].SNo, 1);
+  EXPECT_EQ(model.Funds[0].GSNo, 1);
   ASSERT_EQ(model.Links.size(), 1u);
   EXPECT_EQ(model.Links[0].GCode.bytes(), "77777");
   EXPECT_EQ(model.Links[0].GName.bytes(), "");

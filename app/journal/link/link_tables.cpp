@@ -4,6 +4,8 @@
 
 #include "app/core/text_helpers.h"
 #include "app/journal/transfer/journal_rows.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/link_layouts.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_database.h"
 #include "engine/components/kura_query.h"
@@ -12,89 +14,6 @@
 
 namespace app {
 namespace {
-
-constexpr char kLinkScript[] = R"sql(
-CREATE TABLE IF NOT EXISTS Link
-(
-  Skamoku_CD CHARACTER(5),
-  Skamokumei CHARACTER(40),
-  Gkamoku_CD CHARACTER(5),
-  Gkamokumei CHARACTER(40),
-  FlgA INTEGER,
-  FlgB INTEGER,
-  FlgC INTEGER,
-  FlgG INTEGER,
-  FlgH INTEGER,
-  PRIMARY KEY (Skamoku_CD) COMPRESS NONE
-  LANGUAGE "ANSI Standard" SORT "Default Order"
-  USER MAJOR VERSION 1
-);
-CREATE TABLE IF NOT EXISTS LinkD
-(
-  Skamoku_CD CHARACTER(5),
-  Skamokumei CHARACTER(40),
-  Gkamoku_CD CHARACTER(5),
-  Gkamokumei CHARACTER(40),
-  SFlgA INTEGER, SFlgB INTEGER, SFlgC INTEGER, SFlgG INTEGER, SFlgH INTEGER,
-  GFlgA INTEGER, GFlgB INTEGER, GFlgC INTEGER, GFlgG INTEGER, GFlgH INTEGER,
-  PRIMARY KEY (Skamoku_CD) COMPRESS NONE
-  LANGUAGE "ANSI Standard" SORT "Default Order"
-  USER MAJOR VERSION 1
-);
-)sql";
-
-// The fund-line tables share one layout.
-std::string FundLinkScript(const char* name) {
-  return std::string("CREATE TABLE IF NOT EXISTS ") + name + R"sql(
-(
-  Skamoku_SNo INTEGER,
-  Skamoku_CD CHARACTER(5),
-  Skamokumei CHARACTER(40),
-  Gkamoku_SNo INTEGER,
-  Gkamoku_CD CHARACTER(5),
-  Gkamokumei CHARACTER(40),
-  SFlgA INTEGER, SFlgB INTEGER, SFlgC INTEGER, SFlgG INTEGER, SFlgH INTEGER,
-  GFlgA INTEGER, GFlgB INTEGER, GFlgC INTEGER, GFlgG INTEGER, GFlgH INTEGER,
-  PRIMARY KEY (Skamoku_SNo) COMPRESS NONE
-  LANGUAGE "ANSI Standard" SORT "Default Order"
-  USER MAJOR VERSION 1
-);
-)sql";
-}
-
-constexpr char kLinkFlagColumns[] = "FlgA INTEGER, FlgB INTEGER, FlgC INTEGER, FlgD INTEGER, FlgE INTEGER, FlgF INTEGER, "
-                                "FlgG INTEGER, FlgH INTEGER, FlgI INTEGER, FlgJ INTEGER, FlgK INTEGER, FlgL INTEGER, "
-                                "FlgAN INTEGER";
-constexpr char kLinkTableTail[] = R"sql( COMPRESS NONE
-  LANGUAGE "ANSI Standard" SORT "Default Order"
-  USER MAJOR VERSION 1
-);
-)sql";
-
-std::string ScratchScript() {
-  std::string s;
-  s += "CREATE TABLE IF NOT EXISTS SDBumon (code INTEGER, bumonmei VARCHAR(40), P1 INTEGER, P2 INTEGER, P3 INTEGER, "
-       "S1 VARCHAR(40), S2 VARCHAR(40), PRIMARY KEY (code)";
-  s += kLinkTableTail;
-  s += std::string("CREATE TABLE IF NOT EXISTS SDkamoku (code VARCHAR(5), 科目名 VARCHAR(40), ") + kLinkFlagColumns +
-       ", PRIMARY KEY (code)" + kLinkTableTail;
-  s += std::string("CREATE TABLE IF NOT EXISTS SDkamoku2 (SNo INTEGER, 科目名 VARCHAR(40), ") + kLinkFlagColumns +
-       ", code VARCHAR(5), PRIMARY KEY (SNo)" + kLinkTableTail;
-  s += std::string("CREATE TABLE IF NOT EXISTS SDMkamoku (BID INTEGER, code VARCHAR(5), 科目名 VARCHAR(40), ") +
-       kLinkFlagColumns + ", 期首繰越 FLOAT, 前年実績 FLOAT, PRIMARY KEY (BID, code)" + kLinkTableTail;
-  s += std::string("CREATE TABLE IF NOT EXISTS SDMkamoku2 (BID INTEGER, SNo INTEGER, 科目名 VARCHAR(40), ") +
-       kLinkFlagColumns +
-       ", 当初予算 FLOAT, 補正額１ FLOAT, 補正額２ FLOAT, 補正額３ FLOAT, 補正額４ FLOAT, 補正額５ FLOAT, 予算 FLOAT, "
-       "前年度予算 FLOAT, 予算増減額 FLOAT, 次年度予算 FLOAT, 予算増減額２ FLOAT, 注記 VARCHAR(40), 注記２ VARCHAR(40), "
-       "code VARCHAR(5), PRIMARY KEY (BID, SNo)" +
-       kLinkTableTail;
-  s += "CREATE TABLE IF NOT EXISTS SDdenpyou1 (SNo INTEGER, Sub_No INTEGER, hizuke DATE, Lcode VARCHAR(5), "
-       "Rcode VARCHAR(5), LHcode VARCHAR(3), RHcode VARCHAR(3), Lkingaku FLOAT, Rkingaku FLOAT, tekiyou1 VARCHAR(40), "
-       "tekiyou2 VARCHAR(40), LflgS INTEGER, RflgS INTEGER, FlgT INTEGER, FlgU INTEGER, FlgV INTEGER, FlgW INTEGER, "
-       "PRIMARY KEY (SNo, Sub_No)";
-  s += kLinkTableTail;
-  return s;
-}
 
 const std::array<const char*, 5> kLinkFlagLetters = {"A", "B", "C", "G", "H"};
 
@@ -159,11 +78,12 @@ const char* LinkTableName(TLinkKind kind) {
 }
 
 void CreateLinkTables() {
-  if (TableExists("AAA", "LinkCF") && !HasField("AAA", "LinkCF", "SFlgA")) DeleteTable("AAA", "LinkCF");
-  RunScript("AAA", Cp932String::FromUtf8(std::string(kLinkScript) + FundLinkScript("LinkCF") + FundLinkScript("LinkCFD")));
+  for (const TTableLayout& layout : LinkLayouts()) MakeOrUpgradeTable("AAA", layout);
 }
 
-void CreateScratchTables() { RunScript("WWW", Cp932String::FromUtf8(ScratchScript())); }
+void CreateScratchTables() {
+  for (const TTableLayout& layout : LinkScratchLayouts()) CreateMissingTable("WWW", layout);
+}
 
 std::vector<TLinkRow> ReadLinkRows(TLinkKind kind) {
   const bool fund = IsFundKind(kind);

@@ -47,8 +47,8 @@ struct TChartLine {
   TLinkFlags flags{};
 };
 
-// Creates the four link tables when missing; an earlier `LinkCF` without
-// SFlgA is dropped and made anew (its links are gone).
+// Creates the four link tables when missing; an earlier one that lacks
+// fields (a `LinkCF` without SFlgA) gets them, its rows and links kept.
 void CreateLinkTables();
 // Creates the six scratch tables of the converter route in the work folder
 // when missing.

@@ -10,6 +10,8 @@
 #include "app/core/text_helpers.h"
 #include "app/program/program.h"
 #include "app/program/regist_row.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/scratch_layouts.h"
 #include "app/tables/table_access.h"
 #include "app/totals/work_tables.h"
 #include "platform/data/field.h"
@@ -19,14 +21,6 @@
 namespace app {
 
 namespace {
-
-constexpr char kCreateBookTable[] =
-    "CREATE TABLE WTBL8 (SNo INTEGER, Sub_No INTEGER, hizuke DATE, Lcode CHARACTER(5), Rcode CHARACTER(5), "
-    "LHcode CHARACTER(3), RHcode CHARACTER(3), Lkamoku CHARACTER(40), Rkamoku CHARACTER(40), LHkamoku CHARACTER(20), "
-    "RHkamoku CHARACTER(20), Lkingaku MONEY, Rkingaku MONEY, tekiyou1 CHARACTER(40), tekiyou2 CHARACTER(40), "
-    "Bumonmei CHARACTER(80), LflgS CHARACTER(2), RflgS CHARACTER(2), FlgT SMALLINT, FlgU SMALLINT, FlgV SMALLINT, "
-    "FlgW SMALLINT, FlgC SMALLINT, PRIMARY KEY (SNo, Sub_No));"
-    "CREATE INDEX hizuke ON WTBL8 (hizuke)";
 
 Cp932String BookText(const char* utf8) { return Cp932String::FromUtf8(utf8); }
 
@@ -126,8 +120,7 @@ bool JournalBookModel::Button1Click() {
 
 void JournalBookModel::WriteTable() {
   table_.Close();
-  if (TableExists("WWW", "WTBL8")) DeleteTable("WWW", "WTBL8");
-  RunScript("WWW", Cp932String(kCreateBookTable));
+  RemakeTable("WWW", JournalBookLayout());
   table_.Open();
   for (const TPrintLine& row : rows_) {
     table_.Append();

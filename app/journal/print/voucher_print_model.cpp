@@ -12,6 +12,8 @@
 #include "app/journal/print/voucher_print_sql.h"
 #include "app/program/program.h"
 #include "app/program/regist_row.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/scratch_layouts.h"
 #include "app/tables/table_access.h"
 #include "app/totals/work_tables.h"
 #include "platform/data/field.h"
@@ -305,8 +307,7 @@ bool VoucherPrintModel::Button1Click() {
 
 void VoucherPrintModel::WriteTable() {
   table_.Close();
-  if (TableExists("WWW", "WTBL8")) DeleteTable("WWW", "WTBL8");
-  RunScript("WWW", Cp932String(voucher_print_sql::kCreateTable));
+  RemakeTable("WWW", VoucherPrintLayout());
   table_.Open();
   for (const TPrintLine& row : rows_) {
     table_.Append();

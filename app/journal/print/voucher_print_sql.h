@@ -1,6 +1,6 @@
 #pragma once
 // The voucher print's SQL: the journal with the account and sub-account
-// names of both sides, by period or by number range, and the print table.
+// names of both sides, by period or by number range.
 
 namespace app::voucher_print_sql {
 
@@ -15,14 +15,5 @@ inline constexpr char kByDate[] =
 inline constexpr char kByNumber[] = " where denpyou1.SNo>=:PM1 and denpyou1.SNo<=:PM2 Order By SNo,sub_No";
 
 inline constexpr char kFundFlags[] = "Select code, FlgG From kamoku";
-
-inline constexpr char kCreateTable[] =
-    "CREATE TABLE WTBL8 (SNo1 INTEGER, SNo2 INTEGER, SNo INTEGER, Sub_No INTEGER, hizuke DATE, "
-    "Lcode CHARACTER(5), Rcode CHARACTER(5), LHcode CHARACTER(3), RHcode CHARACTER(3), Lkamoku CHARACTER(40), "
-    "Rkamoku CHARACTER(40), LHkamoku CHARACTER(20), RHkamoku CHARACTER(20), Lkingaku MONEY, Rkingaku MONEY, "
-    "tekiyou1 CHARACTER(40), tekiyou2 CHARACTER(40), Bumonmei CHARACTER(80), LflgS CHARACTER(2), "
-    "RflgS CHARACTER(2), FlgT SMALLINT, FlgU SMALLINT, FlgV SMALLINT, FlgW SMALLINT, FlgC SMALLINT, "
-    "PRIMARY KEY (SNo1, SNo2));"
-    "CREATE INDEX hizuke ON WTBL8 (hizuke)";
 
 }  // namespace app::voucher_print_sql

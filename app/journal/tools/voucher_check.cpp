@@ -8,6 +8,8 @@
 
 #include "app/core/text_helpers.h"
 #include "app/program/program.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/scratch_layouts.h"
 #include "platform/data/field.h"
 #include "platform/ui/message_box.h"
 
@@ -17,10 +19,6 @@ namespace voucher_check_parts {
 
 std::string U(const char* utf8) { return Cp932String::FromUtf8(utf8).bytes(); }
 
-constexpr char kMakeTable[] =
-    "CREATE TABLE WTBL10 (SNo AUTOINC, BumonCD INTEGER, denpyoNo INTEGER, denpyoSub INTEGER, "
-    "LkamokuCD CHARACTER(14), RkamokuCD CHARACTER(14), LHkamokuCD CHARACTER(14), RHkamokuCD CHARACTER(14), "
-    "hizuke DATE, Lkingaku MONEY, Rkingaku MONEY, Memo CHARACTER(20), PRIMARY KEY (SNo))";
 constexpr char kInsertRow[] =
     "INSERT INTO WTBL10 (BumonCD, denpyoNo, denpyoSub, LkamokuCD, RkamokuCD, LHkamokuCD, RHkamokuCD, hizuke, Memo) "
     "VALUES (:BumonCD, :denpyoNo, :denpyoSub, :LkamokuCD, :RkamokuCD, :LHkamokuCD, :RHkamokuCD, :hizuke, :Memo)";
@@ -169,7 +167,7 @@ void VoucherCheckModel::MakeResultTable() {
   } catch (const std::exception&) {
     // Not there yet (the first run in this work folder).
   }
-  work_.SetSQL(kMakeTable);
+  work_.SetSQL(CreateTableScript(VoucherCheckLayout()).bytes());
   work_.ExecSQL();
 }
 

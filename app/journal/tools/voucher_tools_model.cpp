@@ -19,6 +19,8 @@
 #include "app/journal/transfer/journal_rows.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/scratch_layouts.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_database.h"
 #include "engine/components/kura_query.h"
@@ -35,16 +37,6 @@ constexpr const char* kLineFields[] = {"SNo",      "Sub_No",   "hizuke", "Lcode"
                                        "RHcode",   "Lkingaku", "Rkingaku", "tekiyou1", "tekiyou2", "LflgS",
                                        "RflgS",    "FlgT",     "FlgU",   "FlgV",  "FlgW"};
 constexpr std::size_t kLineFieldCount = std::size(kLineFields);
-
-constexpr char kMakeCopy[] =
-    "CREATE TABLE WTBL7 (SNo INTEGER, Sub_No INTEGER, hizuke DATE, Lcode CHARACTER(5), Rcode CHARACTER(5), "
-    "LHcode CHARACTER(3), RHcode CHARACTER(3), Lkingaku MONEY, Rkingaku MONEY, tekiyou1 CHARACTER(40), "
-    "tekiyou2 CHARACTER(40), LflgS SMALLINT, RflgS SMALLINT, FlgT SMALLINT, FlgU SMALLINT, FlgV SMALLINT, "
-    "FlgW SMALLINT, PRIMARY KEY (SNo, Sub_No))";
-// The journal's own indexes, so that the renamed copy reads as fast.
-constexpr const char* kCopyIndexes[] = {"CREATE INDEX hizuke ON WTBL7 (hizuke, SNo, Sub_No)",
-                                        "CREATE INDEX Lcode ON WTBL7 (Lcode, FlgT)",
-                                        "CREATE INDEX Rcode ON WTBL7 (Rcode, FlgT)"};
 
 Cp932String J(const std::string& utf8) { return Cp932String::FromUtf8(utf8); }
 
@@ -132,17 +124,9 @@ bool VoucherToolsModel::Button1Click(int numbering) {
   }
   program_.ReloadFiscalSettings(pm1, program_.Settings().DateDisplayMode, program_.Settings().FiscalStart);
 
-  if (TableExists("AAA", "WTBL7")) DeleteTable("AAA", "WTBL7");
-  {
-    kura::TKuraQuery make;
-    Prepare(make, "AAA", kMakeCopy);
-    make.ExecSQL();
-    for (const char* index : kCopyIndexes) {
-      make.Close();
-      make.SetSQL(index);
-      make.ExecSQL();
-    }
-  }
+  // The copy has the journal's own indexes, so that it reads as fast once
+  // it has taken the journal's place.
+  RemakeTable("AAA", JournalCopyLayout());
   {
     kura::TKuraTable copy;
     PointTable(copy, "AAA", "WTBL7");

@@ -14,6 +14,8 @@
 #include "app/masters/charts/picker_model.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/scratch_layouts.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_query.h"
 #include "platform/data/field.h"
@@ -97,11 +99,7 @@ void CodeReplacementModel::FormActivate() {
     // A list left open elsewhere is emptied below instead.
   }
   if (!list_.Exists()) {
-    list_.FieldDefs().Clear();
-    list_.FieldDefs().Add("OldCode", platform::ftString, 5);
-    list_.FieldDefs().Add("NewCode", platform::ftString, 5);
-    list_.IndexDefs().Clear();
-    list_.IndexDefs().Add("", "OldCode", platform::ixPrimary | platform::ixUnique);
+    DefineTable(list_, CodeReplacementLayout());
     list_.CreateTable();
   } else {
     list_.EmptyTable();

@@ -8,6 +8,8 @@
 #include <tuple>
 
 #include "app/ledgers/fund_ledger/fund_ledger_rows.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/scratch_layouts.h"
 #include "app/tables/table_access.h"
 #include "app/totals/unrouted_message.h"
 #include "app/totals/work_tables.h"
@@ -27,22 +29,6 @@ using platform::TCurrency;
 
 std::string CheckName(const char* utf8) { return Cp932String::FromUtf8(utf8).bytes(); }
 
-constexpr char kCreateWK05[] =
-    "Create Table \"WK05\""
-    " (kamoku_ID Integer,"
-    "  kamokumei Char(40),"
-    "  FlgA Integer,"
-    "  FlgB Integer,"
-    "  FlgC Integer,"
-    "  FlgH Integer,"
-    "  kin1 Money,"
-    "  kin2 Money,"
-    "  kin3 Money,"
-    "  kin4 Money,"
-    "  kin5 Money,"
-    "  kin6 Money,"
-    "  Primary key(kamoku_ID)"
-    "  )";
 
 struct TCheckColumn {
   const char* field;
@@ -116,13 +102,7 @@ void FundCheckModel::FormShow() {
   } catch (const platform::EDatabaseError&) {
     // Not there yet.
   }
-  {
-    kura::TKuraQuery create;
-    create.SetSessionName("BBB");
-    create.SetDatabaseName("WWW");
-    create.SetSQL(kCreateWK05);
-    create.ExecSQL();
-  }
+  RunScript("WWW", CreateTableScript(FundCheckLayout()));
 
   // The fund lines' period totals by (side, code), the first line of each.
   std::map<std::pair<int, std::string>, std::pair<TCurrency, TCurrency>> lines;

@@ -10,6 +10,8 @@
 #include "app/ledgers/ledger_months.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/scratch_layouts.h"
 #include "app/tables/table_access.h"
 #include "app/totals/work_tables.h"
 #include "engine/components/kura_query.h"
@@ -71,25 +73,7 @@ void RecreateFundTable(const char* name, bool with_flg) {
   } catch (const platform::EDatabaseError&) {
     // Not there yet: creating it says more if the folder is unusable.
   }
-  platform::TFieldDefs& fields = table.FieldDefs();
-  fields.Clear();
-  fields.Add("Code", platform::ftInteger);
-  fields.Add("SNo", platform::ftInteger);
-  fields.Add("kamoku", platform::ftString, 40);
-  fields.Add("Denpyou_No", platform::ftInteger);
-  fields.Add("denpyou_Sub", platform::ftInteger);
-  fields.Add("hizuke", platform::ftDate);
-  fields.Add("tekiyou1", platform::ftString, 82);
-  fields.Add("tekiyou2", platform::ftString, 40);
-  fields.Add("Lkingaku", platform::ftCurrency);
-  fields.Add("Rkingaku", platform::ftCurrency);
-  fields.Add("zandaka", platform::ftCurrency);
-  fields.Add("aiteCode", platform::ftString, 5);
-  fields.Add("aitekamoku", platform::ftString, 40);
-  fields.Add("FlgC", platform::ftInteger);
-  if (with_flg) fields.Add("Flg", platform::ftInteger);
-  table.IndexDefs().Clear();
-  table.IndexDefs().Add("", "Code;SNo", platform::ixPrimary | platform::ixUnique);
+  DefineTable(table, FundLedgerLayout(name, with_flg));
   table.CreateTable();
 }
 

@@ -11,6 +11,7 @@
 #include "app/masters/charts/chart_records.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
+#include "app/tables/layout_tables.h"
 #include "app/tables/table_access.h"
 #include "app/totals/work_tables.h"
 #include "engine/components/kura_query.h"
@@ -379,26 +380,7 @@ void LedgerBuilder::RecreateTable() {
   } catch (const platform::EDatabaseError&) {
     // Not there yet: creating it says more if the folder is unusable.
   }
-  platform::TFieldDefs& fields = table.FieldDefs();
-  fields.Clear();
-  fields.Add("SNo", platform::ftInteger);
-  fields.Add("Denpyou_No", platform::ftInteger);
-  fields.Add("hizuke", platform::ftDate);
-  namespace size = ledger_field_size;
-  fields.Add("tekiyou1", platform::ftString, size::kTekiyou);
-  fields.Add("tekiyou2", platform::ftString, size::kTekiyou);
-  fields.Add("Ahojokamoku", platform::ftString, size::kHojokamoku);
-  fields.Add("Lkingaku", platform::ftCurrency);
-  fields.Add("Rkingaku", platform::ftCurrency);
-  fields.Add("zandaka", platform::ftCurrency);
-  fields.Add("aitekamoku", platform::ftString, size::kAitekamoku);
-  fields.Add("aiteCode", platform::ftString, size::kAiteCode);
-  fields.Add("Bhojokamoku", platform::ftString, size::kHojokamoku);
-  fields.Add("Flg", platform::ftSmallint);
-  fields.Add("Sub_No", platform::ftSmallint);
-  fields.Add("Bumonmei", platform::ftString, size::kBumonmei);
-  fields.Add("zei", platform::ftString, size::kZei);
-  table.IndexDefs().Clear();
+  DefineTable(table, GeneralLedgerLayout());
   table.CreateTable();
 }
 

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/tables/scratch_layouts.h"
 #include "platform/data/date_time.h"
 #include "platform/data/variant.h"
 #include "platform/os/cp932.h"
@@ -45,15 +46,6 @@ struct TLedgerLine {
   int LFlgG = 0, RFlgG = 0;
 };
 
-// The sizes of `WTBL2`'s text fields, in bytes.
-namespace ledger_field_size {
-inline constexpr int kTekiyou = 50;
-inline constexpr int kHojokamoku = 20;
-inline constexpr int kAitekamoku = 40;
-inline constexpr int kAiteCode = 5;
-inline constexpr int kBumonmei = 14;
-inline constexpr int kZei = 10;
-}  // namespace ledger_field_size
 
 // One row of `WTBL2`; an empty optional is an empty field.
 struct TLedgerRow {

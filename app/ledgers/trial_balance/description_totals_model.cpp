@@ -9,6 +9,8 @@
 #include "app/ledgers/trial_balance/description_totals_sql.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/scratch_layouts.h"
 #include "app/tables/table_access.h"
 #include "app/totals/totals_description.h"
 #include "engine/components/kura_query.h"
@@ -126,23 +128,7 @@ void DescriptionTotalsModel::RebuildLines() {
   } catch (const platform::EDatabaseError&) {
     // Not there yet: creating it says more if the folder is unusable.
   }
-  platform::TFieldDefs& fields = lines.FieldDefs();
-  fields.Clear();
-  fields.Add("SNo", platform::ftInteger);
-  fields.Add("ID", platform::ftInteger);
-  fields.Add("SubID", platform::ftInteger);
-  fields.Add("tekimeiID", platform::ftString, 40);
-  fields.Add("hizuke", platform::ftDate);
-  fields.Add("tekimei", platform::ftString, 40);
-  fields.Add("aitekamoku", platform::ftString, 40);
-  for (const char* name : {"kurikoshi", "Lkin", "Rkin"}) fields.Add(name, platform::ftCurrency);
-  // What the detail print shows of the date and the voucher: each only when
-  // it differs from the key's row before.
-  fields.Add("Phizuke", platform::ftString, 10);
-  fields.Add("PID", platform::ftString, 10);
-  lines.IndexDefs().Clear();
-  lines.IndexDefs().Add("", "SNo", platform::ixPrimary | platform::ixUnique);
-  lines.IndexDefs().Add("tekimeiID", "tekimeiID", 0);
+  DefineTable(lines, DescriptionLinesLayout());
   lines.CreateTable();
   lines.SetIndexName("");
   lines.Open();

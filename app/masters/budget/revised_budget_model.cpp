@@ -5,6 +5,8 @@
 #include "app/masters/budget/statement_query.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/scratch_layouts.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
@@ -24,10 +26,6 @@ Cp932String RevisedUtf8(const char* text) { return Cp932String::FromUtf8(text); 
 // `code` keeps the account code of an activity row as text: the line
 // number `SNo` is its position in code order, so a code that is not a
 // number still prints in its place.
-const char kCreateWorkTable[] =
-    "CREATE TABLE WKTBL (SNo INTEGER, code CHARACTER(10), kamokumei CHARACTER(40), FlgA INTEGER, FlgB INTEGER, "
-    "FlgC INTEGER, FlgD INTEGER, FlgE INTEGER, FlgF INTEGER, FlgG INTEGER, FlgH INTEGER, kin1 MONEY, kin2 MONEY, "
-    "kin3 MONEY, kin4 MONEY, Memo CHARACTER(40), PRIMARY KEY (SNo))";
 
 const char* const kRevisedFlagNames[] = {"FlgA", "FlgB", "FlgC", "FlgD", "FlgE", "FlgF", "FlgG", "FlgH"};
 
@@ -108,7 +106,7 @@ void RevisedBudgetModel::BuildWorkTable(int statement, int revision) {
   } catch (const std::exception&) {
     // A table that is not there leaves room already.
   }
-  RunScript("WWW", Cp932String(kCreateWorkTable));
+  RunScript("WWW", CreateTableScript(RevisedBudgetLayout()));
 
   kura::TKuraQuery source;
   source.SetSessionName("BBB");

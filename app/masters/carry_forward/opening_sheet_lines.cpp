@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "app/core/flag_is.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/scratch_layouts.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
@@ -11,12 +13,6 @@ namespace app {
 
 namespace {
 
-constexpr char kCreateOpeningSheetTable[] =
-    "CREATE TABLE WTBL9 (SNo INTEGER, Lcode CHARACTER(5), Lkamoku CHARACTER(40), Lkin1 MONEY, Lkin2 MONEY, "
-    "Lkin3 MONEY, Lkin4 MONEY, Rcode CHARACTER(5), Rkamoku CHARACTER(40), Rkin1 MONEY, Rkin2 MONEY, Rkin3 MONEY, "
-    "Rkin4 MONEY, LflgA SMALLINT, LflgB SMALLINT, LflgC SMALLINT, LflgD SMALLINT, LflgE SMALLINT, LflgF SMALLINT, "
-    "RflgA SMALLINT, RflgB SMALLINT, RflgC SMALLINT, RflgD SMALLINT, RflgE SMALLINT, RflgF SMALLINT, "
-    "PRIMARY KEY (SNo))";
 
 bool SheetTakes(const TSheetSource& row, int side, const TSheetOptions& options, int highest_level) {
   if (!FlagIs(row.FlgB, 1) || !FlagIs(row.FlgC, side)) return false;
@@ -111,7 +107,7 @@ void WriteOpeningSheetTable(const TSheetLines& lines) {
   kura::TKuraTable work;
   PointTable(work, "WWW", kOpeningSheetTable);
   if (TableExists("WWW", kOpeningSheetTable)) work.DeleteTable();
-  RunScript("WWW", platform::Cp932String(kCreateOpeningSheetTable));
+  RunScript("WWW", CreateTableScript(OpeningSheetLayout()));
   work.Open();
   for (const auto& [number, line] : lines) {
     work.Append();

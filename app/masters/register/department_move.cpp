@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/tables/layout_tables.h"
+#include "app/tables/scratch_layouts.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_database.h"
 #include "engine/components/kura_query.h"
@@ -21,34 +23,6 @@ constexpr const char* kMoveJournal = "WTBL7";
 // Rows on their way to department t are parked under kParkedDept - t, below
 // every real department, so that no two moves meet mid-way.
 constexpr int kParkedDept = -100;
-
-// The journal's layout; the scratch copy must take every field of the
-// journal, in the same order.
-constexpr const char* kMoveJournalLayout =
-    "CREATE TABLE WTBL7\r\n"
-    "(\r\n"
-    "  SNo INTEGER,\r\n"
-    "  Sub_No INTEGER,\r\n"
-    "  hizuke DATE,\r\n"
-    "  Lcode CHARACTER(5),\r\n"
-    "  Rcode CHARACTER(5),\r\n"
-    "  LHcode CHARACTER(3),\r\n"
-    "  RHcode CHARACTER(3),\r\n"
-    "  Lkingaku MONEY,\r\n"
-    "  Rkingaku MONEY,\r\n"
-    "  tekiyou1 CHARACTER(40),\r\n"
-    "  tekiyou2 CHARACTER(40),\r\n"
-    "  LflgS SMALLINT,\r\n"
-    "  RflgS SMALLINT,\r\n"
-    "  FlgT SMALLINT,\r\n"
-    "  FlgU SMALLINT,\r\n"
-    "  FlgV SMALLINT,\r\n"
-    "  FlgW SMALLINT,\r\n"
-    "  PRIMARY KEY (SNo, Sub_No) COMPRESS NONE\r\n"
-    "  LANGUAGE \"ANSI Standard\" SORT \"Default Order\"\r\n"
-    "  USER MAJOR VERSION 1\r\n"
-    ");\r\n"
-    "CREATE INDEX hizuke ON WTBL7 (hizuke, SNo, Sub_No)";
 
 void RunMoveSql(const char* sql, const std::vector<std::pair<const char*, int>>& params) {
   kura::TKuraQuery query;
@@ -270,7 +244,7 @@ void DepartmentMove::Apply(const TDeptPermutation& permutation) {
     // no table inside one) but filled inside it: posts inside a transaction
     // are written once at the commit instead of once a line.
     DropWorkJournal();
-    RunScript("AAA", Cp932String(kMoveJournalLayout));
+    RunScript("AAA", CreateTableScript(JournalCopyLayout()));
   }
   kura::TKuraDatabase& database = data_folder_;
   database.StartTransaction();

@@ -5,6 +5,8 @@
 
 #include "app/core/amount_sum.h"
 #include "app/statements/schedules/borrowing_rows.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/statement_layouts.h"
 #include "app/tables/table_access.h"
 #include "app/totals/work_tables.h"
 #include "engine/components/kura_query.h"
@@ -19,23 +21,6 @@ using platform::TCurrency;
 using platform::TField;
 using std::optional;
 
-constexpr char kCreateFundJournalTable[] =
-    "Create Table \"kihonkin\""
-    " (ID Integer,"
-    "  Hcode Char(3),"
-    "  gou Integer,"
-    "  rui Integer,"
-    "  meisyo Char(40),"
-    "  youkumi Money,"
-    "  kumi Money,"
-    "  mikumi Money,"
-    "  tekiyou Char(60),"
-    "  P1 Integer,"
-    "  P2 Integer,"
-    "  S1 Char(20),"
-    "  S2 Char(20),"
-    "  Primary key(ID)"
-    "  )";
 
 // The ranges of the numbering.
 constexpr int kMaxSubAccounts = 7;
@@ -443,12 +428,7 @@ std::vector<TFundJournalRow> FollowedFundJournalTotals(const std::vector<TFundJo
 }
 
 void PrepareFundJournalTable() {
-  if (TableExists("WWW", kFundJournalTable)) return;
-  kura::TKuraQuery create;
-  create.SetSessionName("BBB");
-  create.SetDatabaseName("WWW");
-  create.SetSQL(kCreateFundJournalTable);
-  create.ExecSQL();
+  CreateMissingTable("WWW", BasicFundJournalLayout());
 }
 
 void WriteFundJournalRows(const std::vector<TFundJournalRow>& rows) {

@@ -8,6 +8,8 @@
 
 #include "app/core/amount_sum.h"
 #include "app/core/text_helpers.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/statement_layouts.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
@@ -23,17 +25,6 @@ using platform::TCurrency;
 using platform::TField;
 using platform::TVariant;
 
-constexpr char kCreateBasicFundTable[] =
-    "Create Table \"kihonkinmeisai\""
-    " (code Char(5),"
-    "  Subcode Char(3),"
-    "  kamoku Char(40),"
-    "  kumiireyou Money,"
-    "  kumiire Money,"
-    "  kumiiremi Money,"
-    "  tekiyou Char(50),"
-    "  Primary key(code, Subcode)"
-    "  )";
 
 constexpr char kDeleteBasicFundCode[] =
     "Delete From kihonkinmeisai"
@@ -245,13 +236,7 @@ bool RecountBasicFundTotals(kura::TKuraTable& table) {
 }
 
 TBasicFundBuild BuildBasicFundRows(TProgram& /*program: the work folder's totals are read*/) {
-  if (!TableExists("AAA", kBasicFundTable)) {
-    kura::TKuraQuery create;
-    create.SetSessionName("BBB");
-    create.SetDatabaseName("AAA");
-    create.SetSQL(kCreateBasicFundTable);
-    create.ExecSQL();
-  }
+  CreateMissingTable("AAA", BasicFundScheduleLayout());
   const std::vector<TFundAccount> accounts = FundAccounts();
   kura::TKuraTable table;
   PointTable(table, "AAA", kBasicFundTable);

@@ -6,6 +6,8 @@
 
 #include "app/core/text_helpers.h"
 #include "app/statements/schedules/borrowing_schedule_sql.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/statement_layouts.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
@@ -19,27 +21,6 @@ namespace {
 using platform::TCurrency;
 using platform::TField;
 
-constexpr char kCreatePrintRows[] =
-    "Create Table \"kariirePR\""
-    " (seq Integer,"
-    "  A Integer,"
-    "  B Integer,"
-    "  G1 Integer,"
-    "  G2 Integer,"
-    "  kamoku_CD Char(5),"
-    "  hojo_CD Char(5),"
-    "  kamoku Char(40),"
-    "  kisyukin Money,"
-    "  Rkin Money,"
-    "  Lkin Money,"
-    "  zankin Money,"
-    "  Rkin2T Char(20),"
-    "  Lkin2T Char(20),"
-    "  tekiyou1 Char(20),"
-    "  tekiyou2 Char(30),"
-    "  tekiyou3 Char(100),"
-    "  Primary key(seq)"
-    "  )";
 
 std::optional<TCurrency> PrintAmount(const TField* field) {
   if (field == nullptr || field->IsNull()) return std::nullopt;
@@ -107,14 +88,7 @@ Cp932String TermCaption(int a) {
 }
 
 TBorrowingPrintRows WriteBorrowingPrintRows() {
-  if (TableExists("WWW", kBorrowingPrintTable)) DeleteTable("WWW", kBorrowingPrintTable);
-  {
-    kura::TKuraQuery create;
-    create.SetSessionName("BBB");
-    create.SetDatabaseName("WWW");
-    create.SetSQL(kCreatePrintRows);
-    create.ExecSQL();
-  }
+  RemakeTable("WWW", BorrowingPrintLayout());
   TBorrowingPrintRows result;
   if (!TableExists("AAA", kBorrowingTable)) return result;
   kura::TKuraTable source, rows;

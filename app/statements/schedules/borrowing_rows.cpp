@@ -1,7 +1,6 @@
 #include "app/statements/schedules/borrowing_rows.h"
 
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <map>
 #include <optional>
@@ -13,6 +12,8 @@
 #include "app/core/text_helpers.h"
 #include "app/program/data_module.h"
 #include "app/statements/schedules/borrowing_schedule_sql.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/statement_layouts.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
@@ -30,32 +31,19 @@ using platform::TVariant;
 
 std::string BorrowingName(const char* utf8) { return Cp932String::FromUtf8(utf8).bytes(); }
 
-std::string CreateScript(const std::string& table) {
-  char script[sizeof(kCreateBorrowingTableFormat) + 64];
-  std::snprintf(script, sizeof script, kCreateBorrowingTableFormat, table.c_str());
-  return script;
-}
-
 void CreateBorrowingTable(const std::string& table) {
   kura::TKuraQuery create;
   create.SetSessionName("BBB");
   create.SetDatabaseName("AAA");
-  create.SetSQL(CreateScript(table));
+  create.SetSQL(CreateTableScript(BorrowingScheduleLayout(table)).bytes());
   create.ExecSQL();
 }
 
-// The fields of the current layout with the sizes of its texts (0: none).
-constexpr std::pair<const char*, int> kBorrowingFields[] = {
-    {"kamoku_CD", 5}, {"hojo_CD", 5},   {"kubun", 0},    {"kubunmei", 40},  {"FlgA", 0},      {"FlgB", 0},
-    {"FlgC", 0},      {"FlgD", 0},      {"FlgE", 0},     {"FlgF", 0},       {"FlgG", 0},      {"FlgH", 0},
-    {"kamoku", 40},   {"kisyukin", 0},  {"Lkin", 0},     {"Lkin2", 0},      {"Rkin", 0},      {"Rkin2", 0},
-    {"zankin", 0},    {"ruikei", 0},    {"saikin", 0},   {"tekiyou1", 20},  {"tekiyou2", 30},  {"tekiyou3", 100},
-    {"ruikeikubun", 0}};
-
 bool LayoutIsOld() {
-  for (const auto& [field, size] : kBorrowingFields) {
-    const int stored = FieldSizeOf("AAA", kBorrowingTable, field);
-    if (stored < 0 || (size > 0 && stored != size)) return true;
+  // A field missing, or a text of another size.
+  for (const TColumn& column : BorrowingScheduleLayout(kBorrowingTable).Columns) {
+    const int stored = FieldSizeOf("AAA", kBorrowingTable, column.Name);
+    if (stored < 0 || (column.Size > 0 && stored != column.Size)) return true;
   }
   return false;
 }

@@ -8,6 +8,8 @@
 #include "app/program/program.h"
 #include "app/statements/schedules/property_inventory_fields.h"
 #include "app/statements/schedules/schedule_head_lock.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/statement_layouts.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/data_source.h"
@@ -22,24 +24,6 @@ namespace {
 using platform::Cp932String;
 using platform::TCurrency;
 
-constexpr char kCreateKoteimeisai[] =
-    "CREATE TABLE koteimeisai"
-    " (code CHARACTER(5),"
-    "  kubun INTEGER,"
-    "  kubunmei CHARACTER(40),"
-    "  FlgA INTEGER,"
-    "  FlgB INTEGER,"
-    "  FlgC INTEGER,"
-    "  kamoku CHARACTER(40),"
-    "  kisyukin MONEY,"
-    "  Rkin MONEY,"
-    "  Lkin MONEY,"
-    "  zankin MONEY,"
-    "  ruikei MONEY,"
-    "  saikin MONEY,"
-    "  tekiyou CHARACTER(50),"
-    "  ruikeikubun INTEGER,"
-    "  PRIMARY KEY (code))";
 
 constexpr schedule_fields::TColumn kScheduleColumns[] = {
     {"code", "コード", 60},         {"kamoku", "科目名", 160},          {"kisyukin", "期首金額", 100},
@@ -121,7 +105,7 @@ void RemoveLeftRows(kura::TKuraTable& rows, const std::set<std::string>& selecte
 }  // namespace
 
 void CreateFixedAssetTable() {
-  if (!TableExists("AAA", "koteimeisai")) RunScript("AAA", Cp932String::FromUtf8(kCreateKoteimeisai));
+  CreateMissingTable("AAA", FixedAssetScheduleLayout());
 }
 
 void BuildFixedAssetRows() {

@@ -8,6 +8,8 @@
 #include "app/statements/schedules/property_inventory_fields.h"
 #include "app/statements/schedules/schedule_head_lock.h"
 #include "app/tables/property_items.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/statement_layouts.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/data_source.h"
@@ -21,35 +23,7 @@ namespace {
 using platform::Cp932String;
 using platform::TCurrency;
 
-constexpr char kCreateAccounts[] =
-    "CREATE TABLE zaisan2A"
-    " (Code CHARACTER(5),"
-    "  品名 CHARACTER(50),"
-    "  面積１ CHARACTER(10),"
-    "  面積２ CHARACTER(10),"
-    "  取得価格 MONEY,"
-    "  減価償却額 MONEY,"
-    "  残高合計 MONEY,"
-    "  FlgA INTEGER,"
-    "  FlgB INTEGER,"
-    "  FlgC INTEGER,"
-    "  FlgD INTEGER,"
-    "  FlgE INTEGER,"
-    "  PRIMARY KEY (Code))";
 
-constexpr char kCreateItems[] =
-    "CREATE TABLE zaisan2B"
-    " (Code CHARACTER(5),"
-    "  SubNo INTEGER,"
-    "  所属 CHARACTER(50),"
-    "  品名 CHARACTER(50),"
-    "  面積１ CHARACTER(10),"
-    "  面積２ CHARACTER(10),"
-    "  取得価格 MONEY,"
-    "  減価償却額 MONEY,"
-    "  残高合計 MONEY,"
-    "  備考 MEMO,"
-    "  PRIMARY KEY (Code, SubNo))";
 
 constexpr schedule_fields::TColumn kAccountColumns[] = {{"Code", "コード", 50}, {"品名", "科目名", 130}, {"残高合計", "金額", 100}};
 constexpr schedule_fields::TColumn kItemColumns[] = {{"SubNo", "整列番号", 60},    {"品名", "所在地または種類", 150},
@@ -178,8 +152,8 @@ void ImportItems() {
 }  // namespace
 
 void CreatePropertyInventory2Tables() {
-  if (!TableExists("WWW", "zaisan2A")) RunScript("WWW", Cp932String::FromUtf8(kCreateAccounts));
-  if (!TableExists("WWW", "zaisan2B")) RunScript("WWW", Cp932String::FromUtf8(kCreateItems));
+  CreateMissingTable("WWW", PropertyItemsLayout());
+  CreateMissingTable("WWW", PropertyItemDetailsLayout());
 }
 
 void RebuildPropertyInventory2() {

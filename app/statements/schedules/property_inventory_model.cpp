@@ -10,6 +10,8 @@
 #include "app/program/program.h"
 #include "app/statements/schedules/property_inventory_fields.h"
 #include "app/statements/schedules/schedule_head_lock.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/statement_layouts.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/data_source.h"
@@ -23,16 +25,6 @@ namespace {
 using platform::Cp932String;
 using platform::TCurrency;
 
-constexpr char kCreateZaisan[] =
-    "CREATE TABLE zaisan"
-    " (code CHARACTER(5),"
-    "  科目名 CHARACTER(40),"
-    "  FlgA INTEGER,"
-    "  FlgB INTEGER,"
-    "  FlgC INTEGER,"
-    "  残高 MONEY,"
-    "  注記 CHARACTER(100),"
-    "  PRIMARY KEY (code))";
 
 constexpr schedule_fields::TColumn kInventoryColumns[] = {
     {"code", "コード", 60}, {"科目名", "科目名", 200}, {"注記", "注記", 330}, {"残高", "年度末", 110}};
@@ -66,7 +58,7 @@ bool FindNetAssetsLine(kura::TKuraTable& zaisan) {
 }  // namespace
 
 void CreatePropertyInventoryTable() {
-  if (!TableExists("AAA", "zaisan")) RunScript("AAA", Cp932String::FromUtf8(kCreateZaisan));
+  CreateMissingTable("AAA", PropertyInventoryLayout());
 }
 
 TCurrency RefreshPropertyInventory() {

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "app/statements/tax/tax_sql.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/statement_layouts.h"
 #include "app/tables/table_access.h"
 #include "app/totals/work_tables.h"
 #include "engine/components/kura_query.h"
@@ -18,25 +20,16 @@ std::optional<int> TaxIntegerOf(const platform::TField* field) {
   return field->AsInteger();
 }
 
-void RecreateTaxTable(kura::TKuraTable& table, const char* name, void (*define)(platform::TFieldDefs&), const char* key) {
-  PointTable(table, "WWW", name);
+void RecreateTaxTable(kura::TKuraTable& table, const TTableLayout& layout) {
+  PointTable(table, "WWW", layout.Name);
   try {
     table.DeleteTable();
   } catch (const platform::EDatabaseError&) {
     // Not there yet.
   }
-  platform::TFieldDefs& fields = table.FieldDefs();
-  fields.Clear();
-  define(fields);
-  table.IndexDefs().Clear();
-  table.IndexDefs().Add("", key, platform::ixPrimary | platform::ixUnique);
+  DefineTable(table, layout);
   table.CreateTable();
   OpenPreferringExclusive(table);
-}
-
-void TaxKinFields(platform::TFieldDefs& fields, int last) {
-  fields.Add("kin", platform::ftCurrency);
-  for (int i = 0; i <= last; ++i) fields.Add("kin" + std::to_string(i), platform::ftCurrency);
 }
 
 void SetTaxText(platform::TField* field, const Cp932String& text) {
@@ -100,14 +93,7 @@ TTaxChart ReadTaxChart() {
 void WriteStandardTables(const TStandardTotals& totals) {
   {
     kura::TKuraTable table;
-    RecreateTaxTable(table, "WTBL9a", [](platform::TFieldDefs& fields) {
-      fields.Add("code", platform::ftString, 5);
-      fields.Add("flgC", platform::ftInteger);
-      fields.Add("kamoku", platform::ftString, 40);
-      fields.Add("flgF", platform::ftInteger);
-      TaxKinFields(fields, 13);
-      fields.Add("kubun", platform::ftInteger);
-    }, "code");
+    RecreateTaxTable(table, StandardTaxAccountsLayout());
     for (const TTaxAccountRow& row : totals.Accounts) {
       table.Append();
       table.FieldByName("code")->SetAsString(row.code);
@@ -126,19 +112,7 @@ void WriteStandardTables(const TStandardTotals& totals) {
   }
   {
     kura::TKuraTable table;
-    RecreateTaxTable(table, "WTBL9b", [](platform::TFieldDefs& fields) {
-      fields.Add("SNo", platform::ftInteger);
-      fields.Add("denpyoNo", platform::ftString, 8);
-      fields.Add("code", platform::ftString, 5);
-      fields.Add("kamoku", platform::ftString, 20);
-      fields.Add("flgC", platform::ftInteger);
-      fields.Add("flgB", platform::ftInteger);
-      fields.Add("tekiyo", platform::ftString, 80);
-      TaxKinFields(fields, 12);
-      fields.Add("hizuke", platform::ftDate);
-      fields.Add("kubun", platform::ftInteger);
-      fields.Add("zeikubun", platform::ftFloat);
-    }, "SNo");
+    RecreateTaxTable(table, StandardTaxLinesLayout());
     for (const TTaxSideRow& row : totals.Sides) {
       table.Append();
       table.FieldByName("SNo")->SetAsInteger(row.SNo);
@@ -159,15 +133,7 @@ void WriteStandardTables(const TStandardTotals& totals) {
   }
   {
     kura::TKuraTable table;
-    RecreateTaxTable(table, "WTBL9", [](platform::TFieldDefs& fields) {
-      fields.Add("SNo", platform::ftInteger);
-      fields.Add("code", platform::ftString, 5);
-      fields.Add("kamoku", platform::ftString, 40);
-      fields.Add("tekiyo", platform::ftString, 80);
-      for (const char* name : {"kin1", "kin2", "kin3", "kin4", "kin5"}) fields.Add(name, platform::ftCurrency);
-      fields.Add("hizuke", platform::ftDate);
-      fields.Add("kubun", platform::ftInteger);
-    }, "SNo");
+    RecreateTaxTable(table, StandardTaxSpecificLayout());
     for (const TTaxEntryRow& row : totals.Entries) {
       table.Append();
       table.FieldByName("SNo")->SetAsInteger(row.SNo);
@@ -188,11 +154,7 @@ void WriteStandardTables(const TStandardTotals& totals) {
 void WriteSimpleTables(const TSimpleTotals& totals) {
   {
     kura::TKuraTable table;
-    RecreateTaxTable(table, "WTBL9", [](platform::TFieldDefs& fields) {
-      fields.Add("code", platform::ftString, 5);
-      fields.Add("kamoku", platform::ftString, 40);
-      TaxKinFields(fields, 6);
-    }, "code");
+    RecreateTaxTable(table, SimplifiedTaxLayout());
     for (const TSimpleAccountRow& row : totals.Accounts) {
       table.Append();
       table.FieldByName("code")->SetAsString(row.code);
@@ -204,15 +166,7 @@ void WriteSimpleTables(const TSimpleTotals& totals) {
   }
   {
     kura::TKuraTable table;
-    RecreateTaxTable(table, "WTBL9b", [](platform::TFieldDefs& fields) {
-      fields.Add("SNo", platform::ftInteger);
-      fields.Add("code", platform::ftString, 5);
-      fields.Add("kamoku", platform::ftString, 40);
-      fields.Add("FlgS", platform::ftString, 5);
-      fields.Add("tekiyo", platform::ftString, 60);
-      fields.Add("kin", platform::ftCurrency);
-      fields.Add("hizuke", platform::ftDate);
-    }, "SNo");
+    RecreateTaxTable(table, SimplifiedTaxLinesLayout());
     for (const TSimpleSideRow& row : totals.Sides) {
       table.Append();
       table.FieldByName("SNo")->SetAsInteger(row.SNo);

@@ -7,6 +7,8 @@
 
 #include "app/core/text_helpers.h"
 #include "app/program/data_module.h"
+#include "app/tables/layout_tables.h"
+#include "app/tables/statement_layouts.h"
 #include "app/tables/table_access.h"
 #include "app/totals/calc1.h"
 #include "engine/components/kura_table.h"
@@ -151,20 +153,7 @@ void BuildDirectBalanceSheet(TDM& dm) {
   } catch (const platform::EDatabaseError&) {
     // Not there yet: creating it follows.
   }
-  platform::TFieldDefs& fields = wtbl.FieldDefs();
-  fields.Clear();
-  fields.Add("code", platform::ftString, 5);
-  fields.Add(Cp932Name("科目名"), platform::ftString, 40);
-  for (const char* flag : {"FlgA", "FlgB", "FlgC", "FlgD", "FlgE", "FlgF", "FlgG", "FlgH"})
-    fields.Add(flag, platform::ftInteger);
-  for (const char* amount : {"期首繰越", "前残高", "借方", "貸方", "残高", "残高合計", "差異"})
-    fields.Add(Cp932Name(amount), platform::ftCurrency);
-  fields.Add(Cp932Name("比"), platform::ftFloat);
-  fields.Add("tekiyou", platform::ftString, 50);
-  fields.Add("ruikeikubun", platform::ftInteger);
-  wtbl.IndexDefs().Clear();
-  wtbl.IndexDefs().Add("", "code", platform::ixPrimary);
-  wtbl.IndexDefs().Add("FlgCBcode", "FlgC;FlgB;code", 0);
+  DefineTable(wtbl, StatementLinesLayout());
   wtbl.CreateTable();
   wtbl.Open();
 

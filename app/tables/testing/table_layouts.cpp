@@ -33,6 +33,8 @@ std::string TypeText(const platform::TFieldDef& def) {
     case platform::ftFloat: return "FLOAT";
     case platform::ftDate: return "DATE";
     case platform::ftBoolean: return "BOOLEAN";
+    case platform::ftAutoInc: return "AUTOINC";
+    case platform::ftMemo: return "MEMO";
     default: return "TYPE" + std::to_string(static_cast<int>(def.DataType));
   }
 }
@@ -54,11 +56,9 @@ std::string KeyFields(const std::string& fields) {
 
 std::string LayoutsText(const TLayoutFolders& folders) {
   std::string text;
-  for (const char* title : {"program", "data", "work"}) {
-    const auto found = folders.find(title);
-    if (found == folders.end()) continue;
-    text += std::string("[") + title + "]\n";
-    for (const TLayout& table : found->second) {
+  for (const auto& [title, tables] : folders) {
+    text += "[" + title + "]\n";
+    for (const TLayout& table : tables) {
       text += table.Name + "\n";
       for (std::size_t i = 0; i < table.Fields.size(); ++i)
         text += "  " + std::to_string(i + 1) + " " + table.Fields[i].Name + " " + table.Fields[i].Type + "\n";

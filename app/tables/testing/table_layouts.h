@@ -25,9 +25,10 @@ struct TLayout {
   std::string Compression = "";   // "none", "full"; empty where not known (a dump)
 };
 
-// Folder title ("program", "data", "work") -> its tables by name.
+// Folder title ("program", "data", "work", ...) -> its tables by name.
 using TLayoutFolders = std::map<std::string, std::vector<TLayout>>;
 
+// Every folder of `folders` with its tables, one field or key a line.
 std::string LayoutsText(const TLayoutFolders& folders);
 
 // Every table of `database` (session "BBB") whose files lie in `folder`, by

@@ -8,7 +8,9 @@
 namespace app::testing {
 
 // The text of the descriptions: folder titles in brackets ("[program]",
-// "[data]", "[work]", "[upgrade]"), then one table per line.
+// "[data]", "[work]", "[upgrade]", and "[link]" and "[link scratch]" for the
+// data and work folder's tables that the link screens make), then one table
+// per line.
 const char* WrittenLayoutsSource();
 
 // The descriptions read into layouts: types as written (CHARACTER or

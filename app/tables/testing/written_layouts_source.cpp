@@ -204,6 +204,47 @@ const char* WrittenLayoutsSource() {
 `CBumonbetu2` (26 fields): `FlgI` INTEGER, `FlgA` INTEGER, `FlgB` INTEGER, `FlgC` INTEGER,
   `部門合計` MONEY, `部門１` to `部門２０` (20 fields, MONEY), `科目名` VARCHAR(80). Primary key (`FlgI`),
   compression none.
+[link]
+`Link` (9 fields): `Skamoku_CD` CHARACTER(5), `Skamokumei` CHARACTER(40), `Gkamoku_CD` CHARACTER(5),
+  `Gkamokumei` CHARACTER(40), `FlgA` INTEGER, `FlgB` INTEGER, `FlgC` INTEGER, `FlgG` INTEGER,
+  `FlgH` INTEGER. Primary key (`Skamoku_CD`), compression none.
+`LinkCF` (16 fields): `Skamoku_SNo` INTEGER, `Skamoku_CD` CHARACTER(5), `Skamokumei` CHARACTER(40),
+  `Gkamoku_SNo` INTEGER, `Gkamoku_CD` CHARACTER(5), `Gkamokumei` CHARACTER(40), `SFlgA` INTEGER,
+  `SFlgB` INTEGER, `SFlgC` INTEGER, `SFlgG` INTEGER, `SFlgH` INTEGER, `GFlgA` INTEGER, `GFlgB` INTEGER,
+  `GFlgC` INTEGER, `GFlgG` INTEGER, `GFlgH` INTEGER. Primary key (`Skamoku_SNo`), compression none.
+`LinkD` (14 fields): `Skamoku_CD` CHARACTER(5), `Skamokumei` CHARACTER(40), `Gkamoku_CD` CHARACTER(5),
+  `Gkamokumei` CHARACTER(40), `SFlgA` INTEGER, `SFlgB` INTEGER, `SFlgC` INTEGER, `SFlgG` INTEGER,
+  `SFlgH` INTEGER, `GFlgA` INTEGER, `GFlgB` INTEGER, `GFlgC` INTEGER, `GFlgG` INTEGER,
+  `GFlgH` INTEGER. Primary key (`Skamoku_CD`), compression none.
+`LinkCFD` (16 fields): `Skamoku_SNo` INTEGER, `Skamoku_CD` CHARACTER(5), `Skamokumei` CHARACTER(40),
+  `Gkamoku_SNo` INTEGER, `Gkamoku_CD` CHARACTER(5), `Gkamokumei` CHARACTER(40), `SFlgA` INTEGER,
+  `SFlgB` INTEGER, `SFlgC` INTEGER, `SFlgG` INTEGER, `SFlgH` INTEGER, `GFlgA` INTEGER, `GFlgB` INTEGER,
+  `GFlgC` INTEGER, `GFlgG` INTEGER, `GFlgH` INTEGER. Primary key (`Skamoku_SNo`), compression none.
+[link scratch]
+`SDBumon` (7 fields): `code` INTEGER, `bumonmei` VARCHAR(40), `P1` to `P3` (3 fields, INTEGER),
+  `S1` to `S2` (2 fields, VARCHAR(40)). Primary key (`code`), compression none.
+`SDkamoku` (15 fields): `code` VARCHAR(5), `科目名` VARCHAR(40), `FlgA` INTEGER, `FlgB` INTEGER, `FlgC` INTEGER, `FlgD` INTEGER,
+  `FlgE` INTEGER, `FlgF` INTEGER, `FlgG` INTEGER, `FlgH` INTEGER, `FlgI` INTEGER, `FlgJ` INTEGER,
+  `FlgK` INTEGER, `FlgL` INTEGER, `FlgAN` INTEGER. Primary key (`code`),
+  compression none.
+`SDkamoku2` (16 fields): `SNo` INTEGER, `科目名` VARCHAR(40), `FlgA` INTEGER, `FlgB` INTEGER, `FlgC` INTEGER, `FlgD` INTEGER,
+  `FlgE` INTEGER, `FlgF` INTEGER, `FlgG` INTEGER, `FlgH` INTEGER, `FlgI` INTEGER, `FlgJ` INTEGER,
+  `FlgK` INTEGER, `FlgL` INTEGER, `FlgAN` INTEGER, `code` VARCHAR(5).
+  Primary key (`SNo`), compression none.
+`SDMkamoku` (18 fields): `BID` INTEGER, `code` VARCHAR(5), `科目名` VARCHAR(40), `FlgA` INTEGER, `FlgB` INTEGER, `FlgC` INTEGER, `FlgD` INTEGER,
+  `FlgE` INTEGER, `FlgF` INTEGER, `FlgG` INTEGER, `FlgH` INTEGER, `FlgI` INTEGER, `FlgJ` INTEGER,
+  `FlgK` INTEGER, `FlgL` INTEGER, `FlgAN` INTEGER,
+  `期首繰越` FLOAT, `前年実績` FLOAT. Primary key (`BID`, `code`), compression none.
+`SDMkamoku2` (30 fields): `BID` INTEGER, `SNo` INTEGER, `科目名` VARCHAR(40), `FlgA` INTEGER, `FlgB` INTEGER, `FlgC` INTEGER, `FlgD` INTEGER,
+  `FlgE` INTEGER, `FlgF` INTEGER, `FlgG` INTEGER, `FlgH` INTEGER, `FlgI` INTEGER, `FlgJ` INTEGER,
+  `FlgK` INTEGER, `FlgL` INTEGER, `FlgAN` INTEGER,
+  `当初予算` FLOAT, `補正額１` to `補正額５` (5 fields, FLOAT), `予算` FLOAT, `前年度予算` FLOAT, `予算増減額` FLOAT,
+  `次年度予算` FLOAT, `予算増減額２` FLOAT, `注記` VARCHAR(40), `注記２` VARCHAR(40), `code` VARCHAR(5).
+  Primary key (`BID`, `SNo`), compression none.
+`SDdenpyou1` (17 fields): `SNo` INTEGER, `Sub_No` INTEGER, `hizuke` DATE, `Lcode` VARCHAR(5),
+  `Rcode` VARCHAR(5), `LHcode` VARCHAR(3), `RHcode` VARCHAR(3), `Lkingaku` FLOAT, `Rkingaku` FLOAT,
+  `tekiyou1` VARCHAR(40), `tekiyou2` VARCHAR(40), `LflgS` INTEGER, `RflgS` INTEGER, `FlgT` INTEGER,
+  `FlgU` INTEGER, `FlgV` INTEGER, `FlgW` INTEGER. Primary key (`SNo`, `Sub_No`), compression none.
 [upgrade]
 `Head$` (40 fields): `法人名` CHARACTER(100), `施設名` CHARACTER(40), `代表者` CHARACTER(20),
   `郵便番号` CHARACTER(10), `住所` CHARACTER(40), `電話` CHARACTER(15), `PM1` to `PM5` (5 fields, INTEGER),
