@@ -164,8 +164,11 @@ TEST(ReportTextRenderTest, ALineWiderThanItsBoxShowsFromItsStart) {
     EXPECT_EQ(differing, 0);
     const RenderInkBox fits = RenderInkIn(image, QRect(0, 70, 130, 20));
     ASSERT_FALSE(fits.Empty());
-    if (align == THAlignment::Right) EXPECT_GE(fits.right, 105);
-    if (align == THAlignment::Center) EXPECT_GE(fits.left, 35);
+    if (align == THAlignment::Right) {
+      EXPECT_GE(fits.right, 105);
+    } else {
+      EXPECT_GE(fits.left, 35);
+    }
   }
 }
 
