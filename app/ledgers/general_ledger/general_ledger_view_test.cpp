@@ -12,6 +12,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "app/controls/edit_ex_view.h"
@@ -31,28 +33,34 @@
 namespace app {
 namespace {
 
-class GeneralLedgerViewTest : public platform::testing::TempFolderTest {};
+// Each case opens the ledger on Book A with its period totalled.
+class GeneralLedgerViewTest : public platform::testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
+    PickerModel::ClearJumpBuffers();
+    books_.emplace(Folder(), testing::TBookName::A);
+    ASSERT_TRUE(books_->RunPeriod({}));
+  }
+
+  platform::testing::ScriptedMessageBoxes boxes_;
+  platform::testing::CountingBusyCursor cursor_;
+  platform::testing::ScriptedModalScreens screens_;
+  std::optional<testing::TFixtureBooks> books_;
+};
 
 TEST_F(GeneralLedgerViewTest, ShowsTheCashLedgerOfTheAccountPicked) {
-  QApplication& application = platform::testing::TestQtApplication();
-  platform::UseIpaScreenFont(application);
-  platform::testing::ScriptedMessageBoxes boxes;
-  platform::testing::CountingBusyCursor cursor;
-  platform::testing::ScriptedModalScreens screens;
-  PickerModel::ClearJumpBuffers();
-  testing::TFixtureBooks books(Folder(), testing::TBookName::A);
-  ASSERT_TRUE(books.RunPeriod({}));
-  screens.OnShow("Tkamoku_SEL", [] {
+  screens_.OnShow("Tkamoku_SEL", [] {
     PickerInUse()->Table().FindKey({platform::TVariant(Cp932String("10110"))});
     return platform::mrCancel;
   });
 
-  Tmotocyou dialog(books.Program());
+  Tmotocyou dialog(books_->Program());
   dialog.resize(1100, 600);
   dialog.show();
   platform::testing::SettleEvents();
-  ASSERT_EQ(screens.shown().size(), 1u);
-  EXPECT_EQ(dialog.windowTitle(), QString::fromStdString("データパス名【" + books.Books().DataDir() + "】本部"));
+  ASSERT_EQ(screens_.shown().size(), 1u);
+  EXPECT_EQ(dialog.windowTitle(), QString::fromStdString("データパス名【" + books_->Books().DataDir() + "】本部"));
   EXPECT_EQ(dialog.findChild<QLineEdit*>("Edit1")->text(), QString::fromUtf8("現金"));
   EXPECT_EQ(dialog.findChild<QLineEdit*>("Edit3")->text(), "4");
   EXPECT_EQ(dialog.findChild<QLineEdit*>("DBEdit1")->text(), "2024/04/01");
@@ -77,17 +85,9 @@ TEST_F(GeneralLedgerViewTest, ShowsTheCashLedgerOfTheAccountPicked) {
 }
 
 TEST_F(GeneralLedgerViewTest, DepartmentZeroHidesTheCorrectionPanel) {
-  QApplication& application = platform::testing::TestQtApplication();
-  platform::UseIpaScreenFont(application);
-  platform::testing::ScriptedMessageBoxes boxes;
-  platform::testing::CountingBusyCursor cursor;
-  platform::testing::ScriptedModalScreens screens;
-  PickerModel::ClearJumpBuffers();
-  testing::TFixtureBooks books(Folder(), testing::TBookName::A);
-  ASSERT_TRUE(books.RunPeriod({}));
-  books.Program().ChooseDepartment(0, Cp932String::FromUtf8("法人全体"));
-  screens.Answer("Tkamoku_SEL", platform::mrCancel);
-  Tmotocyou dialog(books.Program());
+  books_->Program().ChooseDepartment(0, Cp932String::FromUtf8("法人全体"));
+  screens_.Answer("Tkamoku_SEL", platform::mrCancel);
+  Tmotocyou dialog(books_->Program());
   dialog.resize(1000, 600);
   dialog.show();
   platform::testing::SettleEvents();
@@ -99,20 +99,12 @@ TEST_F(GeneralLedgerViewTest, DepartmentZeroHidesTheCorrectionPanel) {
 // The split chart's item names carry their large account before "／": the
 // name field, narrower than such a name, shows it from its start.
 TEST_F(GeneralLedgerViewTest, ALongAccountNameShowsFromItsStart) {
-  QApplication& application = platform::testing::TestQtApplication();
-  platform::UseIpaScreenFont(application);
-  platform::testing::ScriptedMessageBoxes boxes;
-  platform::testing::CountingBusyCursor cursor;
-  platform::testing::ScriptedModalScreens screens;
-  PickerModel::ClearJumpBuffers();
-  testing::TFixtureBooks books(Folder(), testing::TBookName::A);
-  ASSERT_TRUE(books.RunPeriod({}));
   testing::RunSql("WWW", "UPDATE kamoku SET 科目名 = '　　教育研究経費／消耗品費' WHERE code = '50210'");
-  screens.OnShow("Tkamoku_SEL", [] {
+  screens_.OnShow("Tkamoku_SEL", [] {
     PickerInUse()->Table().FindKey({platform::TVariant(Cp932String("50210"))});
     return platform::mrCancel;
   });
-  Tmotocyou dialog(books.Program());
+  Tmotocyou dialog(books_->Program());
   dialog.resize(1024, 768);
   dialog.show();
   platform::testing::SettleEvents();
