@@ -5,7 +5,11 @@
 
 namespace app {
 
-TPostsTogether::TPostsTogether(kura::TKuraDBDataSet& view) : database_(view.Database()) {
+TPostsTogether::TPostsTogether(kura::TKuraDBDataSet& view) : database_(view.Database()) { Start(); }
+
+TPostsTogether::TPostsTogether(kura::TKuraDatabase& database) : database_(&database) { Start(); }
+
+void TPostsTogether::Start() {
   if (database_ == nullptr || database_->InTransaction()) return;
   database_->StartTransaction();
   own_ = true;

@@ -16,6 +16,7 @@ class TPostsTogether {
  public:
   // The database of the open `view`.
   explicit TPostsTogether(kura::TKuraDBDataSet& view);
+  explicit TPostsTogether(kura::TKuraDatabase& database);
   ~TPostsTogether();
   TPostsTogether(const TPostsTogether&) = delete;
   TPostsTogether& operator=(const TPostsTogether&) = delete;
@@ -24,6 +25,8 @@ class TPostsTogether {
   void Finish();
 
  private:
+  void Start();
+
   kura::TKuraDatabase* database_;
   bool own_ = false;
 };

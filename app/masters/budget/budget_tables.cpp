@@ -122,6 +122,16 @@ TLevelFiveTotals CalcBudgetView(kura::TKuraTable& view, const TCorrectionSwitche
   return footer;
 }
 
+TLevelFiveTotals CalcAndZeroSetBudgetView(kura::TKuraTable& view, const TCorrectionSwitches& switches) {
+  TOpenedView open(view);
+  const std::vector<TBudgetRow> before = ReadBudgetRows(view);
+  std::vector<TBudgetRow> after = before;
+  const TLevelFiveTotals footer = RollUpBudget(after, switches);
+  for (TBudgetRow& row : after) ZeroFill(row);
+  WriteBudgetRows(view, before, after);
+  return footer;
+}
+
 void ZeroSetBudgetView(kura::TKuraTable& view) {
   TOpenedView open(view);
   const std::vector<TBudgetRow> before = ReadBudgetRows(view);
