@@ -82,7 +82,7 @@ TEST_F(CarryForwardViewTest, OpensOnDepartmentOneWithTheSideSums) {
 // wait the test run skips.)
 TEST_F(CarryForwardViewTest, AnOpeningWritesOutOfDateTotalsInOneCommitAndTheNextWritesNothing) {
   kura::TKuraDatabase& books = *Program().DM().KuraDatabase1;
-  std::uint64_t before = platform::DiskSyncsMade();
+  const std::uint64_t before = platform::DiskSyncsMade();
   books.StartTransaction();
   SetOpening(2, "10100", 1000);
   SetOpening(2, "20100", 1000);
