@@ -16,6 +16,12 @@
 // the page cache) and of shared memory (RssShmem). The peak resident size
 // (VmHWM, started again before the run) counts all three.
 //
+// Beside them, the print as the user meets it (BM_AllLedgersThroughPreview):
+// the print button's preview screen shown (offscreen) while the pages are
+// made and counted on it, and once the last is made, the preview's own
+// 印刷 button, its print dialog answered to print every page into a PDF
+// file. Its 200,000-line row runs with KURA_BENCH_LARGE=1.
+//
 // KURA_BENCH_KEEP_SHEET=<folder> keeps a copy of each written .xlsx there
 // (xlsx_<lines>.xlsx), and of each PDF (ledgers_<lines>.pdf), to be opened
 // and read back by hand.
@@ -23,7 +29,14 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <atomic>
@@ -44,6 +57,8 @@
 #include "bench/quiet_services.h"
 #include "bench/sized_books.h"
 #include "platform/report/report_output.h"
+#include "platform/report/report_preview.h"
+#include "platform/report/report_preview_screen.h"
 #include "platform/report/report_spool.h"
 #include "platform/ui/desktop_open.h"
 #include "platform/ui/modal_screens.h"
@@ -319,6 +334,103 @@ void BM_AllLedgersPrintedFromPreview(benchmark::State& state, int lines) {
   state.counters["pages"] = static_cast<double>(pages);
 }
 
+// The screens the print button brings up, as the user meets them: the
+// print options answered all accounts; the preview screen itself, shown
+// until its pages are made, then printed by its 印刷 button into `pdf`,
+// the print dialog answered as a person would (the file named, 印刷).
+class TPreviewAndPrint : public platform::ModalScreenService {
+ public:
+  TPreviewAndPrint(app::TLedgerPrintRequest& request, std::string pdf)
+      : request_(request), pdf_(std::move(pdf)), previous_(platform::SetModalScreenService(this)) {}
+  ~TPreviewAndPrint() override { platform::SetModalScreenService(previous_); }
+
+  platform::TModalResult ShowModal(std::string_view name, QWidget* owner) override {
+    if (name == app::kGeneralLedgerPrintScreen) {
+      request_.Mode = 3;
+      return platform::mrOk;
+    }
+    if (name != platform::kReportPreviewScreen) throw std::runtime_error("unexpected screen " + std::string(name));
+    std::unique_ptr<QDialog> dialog = platform::MakeReportPreviewDialog(owner);
+    auto* preview = dialog->findChild<platform::TReportPreview*>("ReportPreview");
+    QTimer made;
+    QObject::connect(&made, &QTimer::timeout, dialog.get(), [&] {
+      if (preview->Filling()) return;
+      made.stop();
+      preview_s_ = Seconds();
+      pages_ = preview->PageCount();
+      AnswerPrintDialog();
+      PrintButton(*preview)->click();
+      print_s_ = Seconds() - preview_s_;
+      dialog->accept();
+    });
+    made.start(5);
+    start_ = std::chrono::steady_clock::now();
+    return dialog->exec() == QDialog::Accepted ? platform::mrOk : platform::mrCancel;
+  }
+
+  double PreviewSeconds() const { return preview_s_; }
+  double PrintSeconds() const { return print_s_; }
+  int Pages() const { return pages_; }
+  bool Printed() const { return printed_; }
+
+ private:
+  double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+
+  static QToolButton* PrintButton(QWidget& preview) {
+    for (QToolButton* button : preview.findChildren<QToolButton*>())
+      if (button->text() == QStringLiteral("印刷")) return button;
+    throw std::runtime_error("the preview has no print button");
+  }
+
+  // The print dialog comes up in its own loop inside the button's click:
+  // printing to a file, named in the dialog's file box.
+  void AnswerPrintDialog() {
+    QTimer::singleShot(0, [this] {
+      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) throw std::runtime_error("no print dialog came up");
+      auto* file = dialog->findChild<QLineEdit*>("filename");
+      if (file == nullptr) throw std::runtime_error("the print dialog has no file box");
+      file->setText(QString::fromStdString(pdf_));
+      printed_ = true;
+      dialog->accept();
+    });
+  }
+
+  app::TLedgerPrintRequest& request_;
+  std::string pdf_;
+  platform::ModalScreenService* previous_;
+  std::chrono::steady_clock::time_point start_;
+  double preview_s_ = 0, print_s_ = 0;
+  int pages_ = 0;
+  bool printed_ = false;
+};
+
+void BM_AllLedgersThroughPreview(benchmark::State& state, int lines) {
+  TQuietServices services;
+  TQuietExport quiet_gauge;
+  TLedgerPrintBook& book = BookOfSize<TLedgerPrintBook>(lines);
+  const std::string pdf = book.Root() + "previewed.pdf";
+  std::filesystem::remove(pdf);
+  app::TLedgerPrintRequest request;
+  TPreviewAndPrint screens(request, pdf);
+  app::GeneralLedgerModel model(book.Program());
+  model.SetPrintRequest(&request);
+  model.MutableState().LedgerSide = platform::Cp932String("0");
+  // What the screen's print button does, without the screen's own repaint.
+  model.ShowLedgerReport = [&](const app::TLedgerPrintJob& job) { app::PreviewGeneralLedger(book.Program(), job, nullptr); };
+  TRunMemory memory;
+  TimeSteps(state, [&] { model.Button7Click(); });
+  memory.Report(state);
+  if (!screens.Printed() || !std::filesystem::exists(pdf)) state.SkipWithError("nothing was printed from the preview");
+  if (const char* keep = std::getenv("KURA_BENCH_KEEP_SHEET"); keep != nullptr && std::filesystem::exists(pdf))
+    std::filesystem::copy_file(pdf, std::string(keep) + "/previewed_" + std::to_string(lines) + ".pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::remove(pdf);
+  state.counters["pages"] = screens.Pages();
+  state.counters["preview_s"] = screens.PreviewSeconds();
+  state.counters["print_s"] = screens.PrintSeconds();
+}
+
 // The .xlsx of every account (全科目エクセル): the ledgers built, written
 // to the grid's sheet, and the screen's ledger rebuilt afterwards.
 void BM_AllLedgersToXlsx(benchmark::State& state, int lines) {
@@ -357,9 +469,21 @@ BENCHMARK_CAPTURE(BM_AllLedgersPrintedFromPreview, lines_10k, 10000)
     ->Unit(benchmark::kSecond)
     ->UseManualTime()
     ->Iterations(1);
+BENCHMARK_CAPTURE(BM_AllLedgersThroughPreview, lines_10k, 10000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_AllLedgersPrintedFromPreview, lines_200k, 200000)
     ->Unit(benchmark::kSecond)
     ->UseManualTime()
     ->Iterations(1);
+
+// The user's path on the large book takes a few minutes more.
+[[maybe_unused]] const bool kLargeRows = [] {
+  const char* large = std::getenv("KURA_BENCH_LARGE");
+  if (large == nullptr || std::string(large) != "1") return false;
+  benchmark::RegisterBenchmark("BM_AllLedgersThroughPreview/lines_200k", BM_AllLedgersThroughPreview, 200000)
+      ->Unit(benchmark::kSecond)
+      ->UseManualTime()
+      ->Iterations(1);
+  return true;
+}();
 
 }  // namespace

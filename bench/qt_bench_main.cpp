@@ -1,16 +1,16 @@
 // The main of the benchmarks that lay out or paint pages: Qt's fonts and
-// painters need a GUI application, which renders offscreen unless the
-// environment chooses a display.
+// painters need a GUI application, and the print preview its widgets; it
+// renders offscreen unless the environment chooses a display.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
-#include <QGuiApplication>
+#include <QApplication>
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication application(argc, argv);
+  QApplication application(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -10,6 +10,10 @@
 // reports' rows, untimed, so that the reports open on a computed period.
 // The first opening of each screen is reported apart (first_ms,
 // first_cpu_ms), as it is the one a person meets; the iterations follow it.
+// Each row also counts the disk syncs from the screen's making to its
+// freeing, of the first opening (first_syncs) and of each later one
+// (syncs): a screen opened and closed with nothing typed should force the
+// disk not at all, as each sync is a wait for the disk.
 // As in the program, the application is prepared (its font) and the main
 // menu is up before any screen opens.
 // Goal: every screen under 0.3 s.
@@ -19,6 +23,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -37,6 +42,7 @@
 #include "app/totals/breakdown_dialog_model.h"
 #include "app/totals/period_dialog_model.h"
 #include "bench/program_book.h"
+#include "platform/os/disk_sync.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_screens.h"
 #include "platform/ui/qt_services.h"
@@ -85,10 +91,12 @@ class TScreenOpener : public platform::ModalScreenService {
   struct TOpening {
     double Wall = 0;
     double Cpu = 0;
+    std::uint64_t Syncs = 0;  // from the making to the freeing
   };
 
   TOpening Open(const std::string& name) {
     asked_.reset();
+    const std::uint64_t syncs_before = platform::DiskSyncsMade();
     const Clock::time_point begin = Clock::now();
     const double cpu_begin = CpuSeconds();
     std::unique_ptr<QDialog> screen = screens_.Make(name, nullptr);
@@ -103,6 +111,7 @@ class TScreenOpener : public platform::ModalScreenService {
     Settle();
     screen.reset();
     Settle();
+    opening.Syncs = platform::DiskSyncsMade() - syncs_before;
     return opening;
   }
 
@@ -257,13 +266,17 @@ void BM_OpenScreen(benchmark::State& state, const TScreenRow& row) {
   const TScreenOpener::TOpening first = bench.opener.Open(row.Screen);
   state.counters["first_ms"] = first.Wall * 1000.0;
   state.counters["first_cpu_ms"] = first.Cpu * 1000.0;
+  state.counters["first_syncs"] = static_cast<double>(first.Syncs);
   double cpu = 0;
+  double syncs = 0;
   for (auto _ : state) {
     const TScreenOpener::TOpening opening = bench.opener.Open(row.Screen);
     state.SetIterationTime(opening.Wall);
     cpu += opening.Cpu;
+    syncs += static_cast<double>(opening.Syncs);
   }
   state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000.0, benchmark::Counter::kAvgIterations);
+  state.counters["syncs"] = benchmark::Counter(syncs, benchmark::Counter::kAvgIterations);
   const std::string said = bench.boxes.TakeFirst();
   if (!said.empty()) state.SetLabel("said: " + said);
 }

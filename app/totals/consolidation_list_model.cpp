@@ -39,7 +39,9 @@ void ConsolidationListModel::FormActivate() {
     f1->MaxValue = 3;
   }
   bumon_.First();
-  if (!bumon_.IsEmpty()) {
+  // Department 0 always counts as ordinary; its row is written only when it
+  // says otherwise, so that an opening forces no flush of the books.
+  if (!bumon_.IsEmpty() && ListOptionalInt(bumon_.FieldByName("F1")) != 1) {
     bumon_.Edit();
     bumon_.FieldByName("F1")->SetAsInteger(1);
     bumon_.Post();
@@ -78,7 +80,8 @@ void ConsolidationListModel::FormClose() {
                        ListOptionalInt(bumon_.FieldByName("F1")), ListOptionalInt(bumon_.FieldByName("F3"))});
     }
     bumon_.SetFiltered(false);
-    if (bumon_.FindKey({platform::TVariant(0)})) {
+    // The name is written only when it changed, as above.
+    if (bumon_.FindKey({platform::TVariant(0)}) && bumon_.FieldByName("Bumonmei")->AsString() != Edit1) {
       bumon_.Edit();
       bumon_.FieldByName("Bumonmei")->SetAsString(Edit1);
       bumon_.Post();

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <optional>
 
+#include "app/core/posts_together.h"
 #include "app/masters/typed_amount.h"
+#include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
 #include "app/totals/consolidation_list_model.h"
@@ -154,7 +156,9 @@ void BudgetScreenModel::FormClose() {
   dm.DispHead->Post();
   dm.DispHead->Close();
   Calc();
-  if (dm.MHead->State() == platform::dsEdit || dm.MHead->State() == platform::dsInsert) dm.MHead->Post();
+  // The switches' row is stored only when a switch was set: an opening
+  // and closing with nothing changed writes nothing to the books.
+  if (dm.MHead->State() == platform::dsEdit || dm.MHead->State() == platform::dsInsert) dm.MHead->CheckBrowseMode();
   dm.MHead->Close();
   CloseViews();
   activated_ = false;
@@ -305,9 +309,16 @@ void BudgetScreenModel::Calc() {
     if (view->State() == platform::dsEdit || view->State() == platform::dsInsert) view->Post();
   grid_view_.Close();
   for (auto& footer : footers_) footer = {};
-  const TLevelFiveTotals totals = CalcBudgetView(calc_view_, Switches());
-  ShowFooter(tab_ <= 1 ? totals.budget : totals.next_year, false);
-  ZeroSet();
+  {
+    // Both charts' changes in one commit; rows already up to date are not
+    // written, so the recalculation of every opening and closing forces the
+    // disk only when something changed.
+    TPostsTogether posts(*program_.DM().KuraDatabase1);
+    const TLevelFiveTotals totals = CalcAndZeroSetBudgetView(calc_view_, Switches());
+    ShowFooter(tab_ <= 1 ? totals.budget : totals.next_year, false);
+    ZeroSetBudgetView(zero_view_);
+    posts.Finish();
+  }
   grid_view_.Open();
   Changed();
 }

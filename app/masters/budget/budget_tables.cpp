@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "app/core/posts_together.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_database.h"
 #include "engine/components/kura_table.h"
@@ -81,40 +82,6 @@ class TOpenedView {
   bool opened_;
 };
 
-// The posts of one write in a transaction of their own: the engine flushes
-// its journal once for all the rows rather than three times a row, which on
-// a department's 700 rows is what the screen's opening waited for. Inside a
-// caller's transaction it does nothing. What was posted stays when a
-// failure ends the write, as it did row by row.
-class TPostsTogether {
- public:
-  explicit TPostsTogether(kura::TKuraTable& view) : database_(view.Database()) {
-    if (database_ == nullptr || database_->InTransaction()) return;
-    database_->StartTransaction();
-    own_ = true;
-  }
-  ~TPostsTogether() {
-    try {
-      Finish();
-    } catch (...) {
-      // Ending after a failure: the failure that ended the write is the one
-      // the caller hears of.
-    }
-  }
-  TPostsTogether(const TPostsTogether&) = delete;
-  TPostsTogether& operator=(const TPostsTogether&) = delete;
-
-  void Finish() {
-    if (!own_) return;
-    own_ = false;
-    if (database_->InTransaction()) database_->Commit();
-  }
-
- private:
-  kura::TKuraDatabase* database_;
-  bool own_ = false;
-};
-
 }  // namespace
 
 const char* BudgetTableName(TBudgetChart chart) { return chart == TBudgetChart::Activity ? "Mkamoku" : "Mkamoku2"; }
@@ -151,6 +118,16 @@ TLevelFiveTotals CalcBudgetView(kura::TKuraTable& view, const TCorrectionSwitche
   const std::vector<TBudgetRow> before = ReadBudgetRows(view);
   std::vector<TBudgetRow> after = before;
   const TLevelFiveTotals footer = RollUpBudget(after, switches);
+  WriteBudgetRows(view, before, after);
+  return footer;
+}
+
+TLevelFiveTotals CalcAndZeroSetBudgetView(kura::TKuraTable& view, const TCorrectionSwitches& switches) {
+  TOpenedView open(view);
+  const std::vector<TBudgetRow> before = ReadBudgetRows(view);
+  std::vector<TBudgetRow> after = before;
+  const TLevelFiveTotals footer = RollUpBudget(after, switches);
+  for (TBudgetRow& row : after) ZeroFill(row);
   WriteBudgetRows(view, before, after);
   return footer;
 }

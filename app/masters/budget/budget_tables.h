@@ -44,6 +44,11 @@ void WriteBudgetRows(kura::TKuraTable& view, const std::vector<TBudgetRow>& befo
 TLevelFiveTotals CalcBudgetView(kura::TKuraTable& view, const TCorrectionSwitches& switches);
 // The zero fill of the view's rows.
 void ZeroSetBudgetView(kura::TKuraTable& view);
+// The recalculation followed by the zero fill, worked out together and
+// written once: a total the roll-up empties and the zero fill sets to 0
+// again is not written at all, so that recalculating rows that are up to
+// date writes nothing.
+TLevelFiveTotals CalcAndZeroSetBudgetView(kura::TKuraTable& view, const TCorrectionSwitches& switches);
 // The footer sums after an edit.
 TPostingSums SumBudgetView(kura::TKuraTable& view);
 

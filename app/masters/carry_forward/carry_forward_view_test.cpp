@@ -20,7 +20,10 @@
 #include "app/masters/carry_forward/opening_sheet_view.h"
 #include "app/masters/carry_forward/testing/opening_fixture.h"
 #include "app/masters/masters_screens_view.h"
+#include "app/program/data_module.h"
 #include "app/program/program.h"
+#include "engine/components/kura_database.h"
+#include "platform/os/disk_sync.h"
 #include "platform/ui/qt_japanese.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/testing/qt_test_application.h"
@@ -69,6 +72,59 @@ TEST_F(CarryForwardViewTest, OpensOnDepartmentOneWithTheSideSums) {
   EXPECT_FALSE(screen.findChild<QPushButton*>("Button3")->isVisibleTo(&screen));
   screen.done(QDialog::Accepted);
   EXPECT_EQ(Opening(1, "19000"), 730120000);
+}
+
+// Opening the screen recalculates the totals. On a book whose totals are
+// out of date (as a new year or an import leaves them) the changed rows are
+// written together, forcing the disk as one commit does and not once a row;
+// opened again with nothing typed, the screen writes nothing, forces the
+// disk not at all and shows the same. (The count takes in the syncs whose
+// wait the test run skips.)
+TEST_F(CarryForwardViewTest, AnOpeningWritesOutOfDateTotalsInOneCommitAndTheNextWritesNothing) {
+  kura::TKuraDatabase& books = *Program().DM().KuraDatabase1;
+  const std::uint64_t before = platform::DiskSyncsMade();
+  books.StartTransaction();
+  SetOpening(2, "10100", 1000);
+  SetOpening(2, "20100", 1000);
+  books.Commit();
+  const std::uint64_t one_commit = platform::DiskSyncsMade() - before;
+  ASSERT_GT(one_commit, 0u) << "the books are written with forced flushes";
+
+  const auto stored = [] { return Rows("AAA", "SELECT B_ID, code, 期首繰越 FROM Mkamoku ORDER BY B_ID, code"); };
+  struct TOpened {
+    std::uint64_t syncs = 0;
+    std::string debit, credit;
+  };
+  const auto open_and_close = [this] {
+    TOpened opened;
+    const std::uint64_t syncs_before = platform::DiskSyncsMade();
+    {
+      Tkurikoshi screen(Program(), request_);
+      screen.resize(1024, 768);
+      screen.show();
+      SettleWindow(screen);
+      opened.debit = screen.findChild<QLineEdit*>("EditEx1")->text().toStdString();
+      opened.credit = screen.findChild<QLineEdit*>("EditEx2")->text().toStdString();
+      screen.done(QDialog::Rejected);
+    }
+    opened.syncs = platform::DiskSyncsMade() - syncs_before;
+    return opened;
+  };
+
+  const auto out_of_date = stored();
+  const TOpened first = open_and_close();
+  const auto recalculated = stored();
+  EXPECT_NE(recalculated, out_of_date) << "the totals were out of date";
+  EXPECT_EQ(Opening(1, "19000"), 730120000);
+  EXPECT_EQ(first.syncs, one_commit);
+
+  const TOpened second = open_and_close();
+  EXPECT_EQ(second.syncs, 0u);
+  EXPECT_EQ(stored(), recalculated);
+  EXPECT_EQ(second.debit, "730,120,000");
+  EXPECT_EQ(second.credit, "90,000,000");
+  EXPECT_EQ(first.debit, second.debit);
+  EXPECT_EQ(first.credit, second.credit);
 }
 
 TEST_F(CarryForwardViewTest, SubAccountWindowAndPrintDialog) {

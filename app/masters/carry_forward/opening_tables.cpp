@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "app/core/posts_together.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
@@ -52,6 +53,7 @@ class TOpeningViewOpened {
 void WriteOpeningRows(kura::TKuraTable& view, const std::vector<TOpeningRow>& before,
                       const std::vector<TOpeningRow>& after) {
   TField* opening = OpeningField(view);
+  TPostsTogether posts(view);
   std::size_t at = 0;
   for (view.First(); !view.Eof() && at < after.size(); view.Next(), ++at) {
     if (before[at].Opening == after[at].Opening) continue;
@@ -59,6 +61,7 @@ void WriteOpeningRows(kura::TKuraTable& view, const std::vector<TOpeningRow>& be
     WriteOpeningAmount(*opening, after[at].Opening);
     view.Post();
   }
+  posts.Finish();
 }
 
 // Sums `key_of`'s rows of the open, filtered `table` into `sums` where a

@@ -80,6 +80,20 @@ std::optional<int> PasswordDigits(const Cp932String& text, std::size_t max_digit
 
 constexpr const char* kStampFields[] = {"職印１", "職印２", "職印３", "職印４", "職印５"};
 
+// Whether the first row of the data folder's `Head` holds the settings
+// already (the row FormShow read them from).
+bool HeadHolds(SettingsTable& head, const TInitialSettings& settings) {
+  head->First();
+  if (head->Eof()) return false;
+  if (SettingsInteger(head.Field("PM2")) != settings.DateDisplay) return false;
+  if (SettingsInteger(head.Field("PM3")) != settings.TaxMethod) return false;
+  platform::TField& start = head.Field("会計期首");
+  if (settings.FiscalStart != 0 && (start.IsNull() || start.AsDateTime() != settings.FiscalStart)) return false;
+  for (int i = 0; i < 5; ++i)
+    if (head.Field(kStampFields[i]).AsString() != settings.Stamps[i]) return false;
+  return true;
+}
+
 }  // namespace
 
 Cp932String InitialSettingsModel::Message(TSettingsFault fault) {
@@ -178,12 +192,16 @@ bool InitialSettingsModel::FormClose() {
     Cp932String representative;
     {
       SettingsTable head("AAA", "Head");
-      head.EditFirst();
-      head.Field("PM2").SetAsInteger(settings_.DateDisplay);
-      head.Field("PM3").SetAsInteger(settings_.TaxMethod);
-      if (settings_.FiscalStart != 0) head.Field("会計期首").SetAsDateTime(settings_.FiscalStart);
-      for (int i = 0; i < 5; ++i) head.Field(kStampFields[i]).SetAsString(settings_.Stamps[i]);
-      head->Post();
+      // The books' row is written only when a setting differs from it: a
+      // close with nothing changed forces no flush of the books.
+      if (!HeadHolds(head, settings_)) {
+        head.EditFirst();
+        head.Field("PM2").SetAsInteger(settings_.DateDisplay);
+        head.Field("PM3").SetAsInteger(settings_.TaxMethod);
+        if (settings_.FiscalStart != 0) head.Field("会計期首").SetAsDateTime(settings_.FiscalStart);
+        for (int i = 0; i < 5; ++i) head.Field(kStampFields[i]).SetAsString(settings_.Stamps[i]);
+        head->Post();
+      }
       head_pm1 = SettingsInteger(head.Field("PM1")).value_or(0);
       representative = head.Field("代表者").AsString();
     }

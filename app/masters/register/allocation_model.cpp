@@ -1,5 +1,6 @@
 #include "app/masters/register/allocation_model.h"
 
+#include "app/core/posts_together.h"
 #include "app/core/text_helpers.h"
 #include "app/masters/register/account_columns_csv.h"
 #include "app/program/program.h"
@@ -93,8 +94,14 @@ void AllocationModel::ReadOnlyRowKey() {
 }
 
 void AllocationModel::StoreSum() {
-  if (table_.State() != platform::dsEdit && table_.State() != platform::dsInsert) table_.Edit();
-  table_.FieldByName("A00")->SetAsInteger(RatioSum(table_));
+  const int sum = RatioSum(table_);
+  platform::TField* total = table_.FieldByName("A00");
+  const bool editing = table_.State() == platform::dsEdit || table_.State() == platform::dsInsert;
+  // A row that holds its sum already is left as it is: the check on every
+  // close would otherwise rewrite the whole chart, a forced flush a row.
+  if (!editing && !total->IsNull() && total->AsInteger() == sum) return;
+  if (!editing) table_.Edit();
+  total->SetAsInteger(sum);
   table_.Post();
 }
 
@@ -122,6 +129,7 @@ bool AllocationModel::Button1Click() {
   table_.DisableControls();
   bool balanced = true;
   try {
+    TPostsTogether posts(table_);
     for (table_.First(); !table_.Eof(); table_.Next()) {
       if (!RatioRowLevelIs(table_.FieldByName("FlgA"), 0)) continue;
       StoreSum();
@@ -131,6 +139,7 @@ bool AllocationModel::Button1Click() {
         break;
       }
     }
+    posts.Finish();
   } catch (...) {
     table_.EnableControls();
     throw;
