@@ -19,11 +19,13 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/program/data_module.h"
@@ -36,6 +38,8 @@
 #include "app/totals/consolidation_columns.h"
 #include "app/totals/consolidation_journal.h"
 #include "bench/large_year.h"
+#include "engine/components/kura_table.h"
+#include "platform/data/field.h"
 #include "platform/data/data_set.h"
 
 namespace {
@@ -202,6 +206,40 @@ void BM_ChartMerge(benchmark::State& state) {
   counts.Report(state);
 }
 BENCHMARK(BM_ChartMerge)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// How far the journal of each layout lies out of key order in its file: the
+// records that come after one with a larger key (voucher and line number)
+// and the place of the first (from 1); the time is that of one read of the
+// whole file in its order.
+void BM_JournalLayout(benchmark::State& state) {
+  TBenchBook& book = Book(LayoutOf(state));
+  kura::TKuraTable& journal = *book.DM().den1TB;
+  journal.Close();
+  journal.SetFilterText(platform::Cp932String());
+  journal.SetFiltered(false);
+  journal.Open();
+  platform::TField* sno = journal.FieldByName("SNo");
+  platform::TField* sub_no = journal.FieldByName("Sub_No");
+  int out_of_place = 0, first_out_of_place = 0, records = 0;
+  for (auto _ : state) {
+    out_of_place = first_out_of_place = records = 0;
+    std::pair<int, int> largest{0, 0};
+    journal.ScanRecords([&] {
+      ++records;
+      const std::pair<int, int> key{sno->AsInteger(), sub_no->AsInteger()};
+      if (key < largest) {
+        ++out_of_place;
+        if (first_out_of_place == 0) first_out_of_place = records;
+      }
+      largest = std::max(largest, key);
+    });
+  }
+  journal.Close();
+  state.counters["records"] = records;
+  state.counters["out_of_place"] = out_of_place;
+  state.counters["first_out_of_place"] = first_out_of_place;
+}
+BENCHMARK(BM_JournalLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What the breakdown dialog's run does, in its order: the consolidation of
 // all 20 departments, counting its lines for the breakdown as it writes
