@@ -4,9 +4,15 @@
 // activity statement with all 20 department columns and the total on one
 // A3 landscape run (rows into `wkBmn`, the report's cells made, the pages
 // prepared and written to a PDF, kept in KURA_REPORT_OUTPUT_DIR when set);
-// and the print alone. Target: the dialog's run under 1 s.
+// the print alone; and the dialog's run alone, on that year (argument 0) and
+// on the same lines as users leave them in the journal's file (argument 1:
+// typed day by day, numbered per department, vouchers corrected and lines
+// added later; bench/users_journal.h), with the process's peak resident
+// size ("max_rss_MB", whole when the row runs alone in its process).
+// Target: the dialog's run under 1 s.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <filesystem>
@@ -27,7 +33,8 @@ namespace {
 
 class TBreakdownBenchBook {
  public:
-  TBreakdownBenchBook() : book_("kura_dept_breakdown_bench", kLargeYearLines, 0) {
+  explicit TBreakdownBenchBook(TLargeYearLayout layout)
+      : book_("kura_dept_breakdown_bench", kLargeYearLines, layout == TLargeYearLayout::KeyOrder ? 0 : 1, layout) {
     app::TProgram& program = book_.Program();
     program.ChooseDepartment(0, platform::Cp932String("0"));
     program.SetDeptColumns(app::ReadConsolidationColumns().Columns);
@@ -78,10 +85,18 @@ class TBreakdownBenchBook {
   app::TBreakdownPrintRequest request_;
 };
 
-TBreakdownBenchBook& Book() {
+// The year in `layout`: one book at a time, as the program's session is
+// one per process, made again when the row before used the other layout.
+TBreakdownBenchBook& Book(TLargeYearLayout layout = TLargeYearLayout::KeyOrder) {
   static TQuietServices services;
-  static TBreakdownBenchBook book;
-  return book;
+  static std::unique_ptr<TBreakdownBenchBook> book;
+  static TLargeYearLayout book_layout = TLargeYearLayout::KeyOrder;
+  if (!book || book_layout != layout) {
+    book.reset();
+    book = std::make_unique<TBreakdownBenchBook>(layout);
+    book_layout = layout;
+  }
+  return *book;
 }
 
 void BM_DialogAndPrint(benchmark::State& state) {
@@ -112,5 +127,15 @@ void BM_PrintAlone(benchmark::State& state) {
   state.counters["pages"] = pages;
 }
 BENCHMARK(BM_PrintAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DialogAlone(benchmark::State& state) {
+  TBreakdownBenchBook& book =
+      Book(state.range(0) == 0 ? TLargeYearLayout::KeyOrder : TLargeYearLayout::AsUsersLeaveIt);
+  for (auto _ : state) book.RunDialog();
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_DialogAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

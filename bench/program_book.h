@@ -36,10 +36,12 @@ class TProgramBook {
     SetUp(numbering, departments);
   }
   // The generated year of `lines` lines over 20 departments: at the shared
-  // large year's size its cached copy (bench/large_year.h), else written.
-  TProgramBook(const std::string& folder_name, int lines, int numbering) {
+  // large year's size its cached copy in `layout` (bench/large_year.h), else
+  // written.
+  TProgramBook(const std::string& folder_name, int lines, int numbering,
+               TLargeYearLayout layout = TLargeYearLayout::KeyOrder) {
     MakeRoot(folder_name);
-    if (lines == kLargeYearLines) CopyLargeYear(root_ + "data/");
+    if (lines == kLargeYearLines) CopyLargeYear(root_ + "data/", layout);
     books_ = std::make_unique<app::testing::TBookProgram>(root_);
     if (lines != kLargeYearLines) WriteWithoutFlushes([&] { books_->Write(GeneratedYear(lines)); });
     SetUp(numbering, kLargeYearDepartments);

@@ -3,7 +3,13 @@
 // voucher lines, 30 % of them common lines split over the departments. One
 // department's run (its work chart loaded, its work journal built, the
 // account totals for the whole year) should take under 0.3 s, the
-// consolidation and the breakdown under 1 s each. Beside the time each
+// consolidation and the breakdown under 1 s each, whatever order the
+// journal's records lie in: their rows run on the year as written voucher by
+// voucher in number order (argument 0) and on the same lines as users leave
+// them (argument 1: typed day by day, numbered per department, vouchers
+// corrected and lines added later; bench/users_journal.h), and report the
+// process's peak resident size ("max_rss_MB", whole when the row runs alone
+// in its process, --benchmark_filter). Beside the time each
 // row reports, per run, the records the data sets read, the records they
 // appended and the posts (appends and edits): reads are the data sets'
 // scroll events (one per First and Next) less the one each append makes.
@@ -11,12 +17,15 @@
 // are not among the reads.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/program/data_module.h"
@@ -29,6 +38,8 @@
 #include "app/totals/consolidation_columns.h"
 #include "app/totals/consolidation_journal.h"
 #include "bench/large_year.h"
+#include "engine/components/kura_table.h"
+#include "platform/data/field.h"
 #include "platform/data/data_set.h"
 
 namespace {
@@ -37,15 +48,14 @@ using app::testing::TBookProgram;
 
 constexpr int kDept = 1;
 
-// The shared year, copied once per process into a folder removed at the
-// end.
+// The shared year in one layout, copied into a folder removed at the end.
 class TBenchBook {
  public:
-  TBenchBook() {
+  explicit TBenchBook(TLargeYearLayout layout) {
     root_ = (std::filesystem::temp_directory_path() / "kura_totals_bench").string() + "/";
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
-    CopyLargeYear(root_ + "data/");
+    CopyLargeYear(root_ + "data/", layout);
     books_ = std::make_unique<TBookProgram>(root_);
     platform::TryEncodeDate(2024, 4, 1, start_);
     platform::TryEncodeDate(2025, 3, 31, end_);
@@ -63,9 +73,29 @@ class TBenchBook {
   std::unique_ptr<TBookProgram> books_;
 };
 
-TBenchBook& Book() {
-  static TBenchBook book;
-  return book;
+// The year in `layout`: one book at a time, as the program's session is
+// one per process, copied again when the row before used the other layout.
+TBenchBook& Book(TLargeYearLayout layout = TLargeYearLayout::KeyOrder) {
+  static std::unique_ptr<TBenchBook> book;
+  static TLargeYearLayout book_layout = TLargeYearLayout::KeyOrder;
+  if (!book || book_layout != layout) {
+    book.reset();
+    book = std::make_unique<TBenchBook>(layout);
+    book_layout = layout;
+  }
+  return *book;
+}
+
+// The layout a row's argument names.
+TLargeYearLayout LayoutOf(const benchmark::State& state) {
+  return state.range(0) == 0 ? TLargeYearLayout::KeyOrder : TLargeYearLayout::AsUsersLeaveIt;
+}
+
+// The process's peak resident size so far, in MB.
+void ReportPeakMemory(benchmark::State& state) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 // Counts what the data sets owned by the given components do, while it
@@ -151,7 +181,7 @@ app::TDeptColumns AllTwentyColumns() {
 // then the consolidated journal with its split common lines (goal: under
 // 1 s).
 void BM_Consolidation(benchmark::State& state) {
-  TBenchBook& book = Book();
+  TBenchBook& book = Book(LayoutOf(state));
   const app::TDeptColumns columns = AllTwentyColumns();
   TEngineCounts counts;
   counts.Watch(book.DM());
@@ -160,8 +190,9 @@ void BM_Consolidation(benchmark::State& state) {
     app::THeigou3(book.DM(), columns).MergeVouchers();
   }
   counts.Report(state);
+  ReportPeakMemory(state);
 }
-BENCHMARK(BM_Consolidation)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Consolidation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The chart merge alone (THeigou2, the first step of the consolidation and
 // of the breakdown): department 0's work charts and the breakdown rows
@@ -176,6 +207,40 @@ void BM_ChartMerge(benchmark::State& state) {
 }
 BENCHMARK(BM_ChartMerge)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// How far the journal of each layout lies out of key order in its file: the
+// records that come after one with a larger key (voucher and line number)
+// and the place of the first (from 1); the time is that of one read of the
+// whole file in its order.
+void BM_JournalLayout(benchmark::State& state) {
+  TBenchBook& book = Book(LayoutOf(state));
+  kura::TKuraTable& journal = *book.DM().den1TB;
+  journal.Close();
+  journal.SetFilterText(platform::Cp932String());
+  journal.SetFiltered(false);
+  journal.Open();
+  platform::TField* sno = journal.FieldByName("SNo");
+  platform::TField* sub_no = journal.FieldByName("Sub_No");
+  int out_of_place = 0, first_out_of_place = 0, records = 0;
+  for (auto _ : state) {
+    out_of_place = first_out_of_place = records = 0;
+    std::pair<int, int> largest{0, 0};
+    journal.ScanRecords([&] {
+      ++records;
+      const std::pair<int, int> key{sno->AsInteger(), sub_no->AsInteger()};
+      if (key < largest) {
+        ++out_of_place;
+        if (first_out_of_place == 0) first_out_of_place = records;
+      }
+      largest = std::max(largest, key);
+    });
+  }
+  journal.Close();
+  state.counters["records"] = records;
+  state.counters["out_of_place"] = out_of_place;
+  state.counters["first_out_of_place"] = first_out_of_place;
+}
+BENCHMARK(BM_JournalLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // What the breakdown dialog's run does, in its order: the consolidation of
 // all 20 departments, counting its lines for the breakdown as it writes
 // them, then the breakdown's accounts, fund lines, subtotal columns and
@@ -183,7 +248,7 @@ BENCHMARK(BM_ChartMerge)->Unit(benchmark::kMillisecond)->UseRealTime();
 // run, "breakdown_ms" the four breakdown steps (goal for the whole: under
 // 1 s).
 void BM_BreakdownRun(benchmark::State& state) {
-  TBenchBook& book = Book();
+  TBenchBook& book = Book(LayoutOf(state));
   const app::TDeptColumns columns = AllTwentyColumns();
   app::TBreakdownTotals totals;
   TEngineCounts counts;
@@ -208,8 +273,9 @@ void BM_BreakdownRun(benchmark::State& state) {
   const double runs = static_cast<double>(state.iterations());
   state.counters["consolidation_ms"] = std::chrono::duration<double, std::milli>(consolidation).count() / runs;
   state.counters["breakdown_ms"] = std::chrono::duration<double, std::milli>(breakdown).count() / runs;
+  ReportPeakMemory(state);
 }
-BENCHMARK(BM_BreakdownRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BreakdownRun)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The breakdown's own steps alone (CalcA, CalcB, CalcG, CalcE), each run
 // on a fresh consolidation made with the timer stopped, which counted its

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/program/data_module.h"
@@ -14,6 +17,8 @@
 #include "app/totals/consolidation_journal.h"
 #include "app/totals/testing/totals_fixture.h"
 #include "app/totals/testing/work_rows.h"
+#include "engine/components/kura_table.h"
+#include "platform/data/field.h"
 #include "platform/os/cp932.h"
 
 namespace app {
@@ -457,6 +462,88 @@ TEST_F(BreakdownFolderTest, HandedOverLinesGiveTheTablesOfTheJournalRead) {
     EXPECT_EQ(testing::ReadBreakdownLines(), lines);
     EXPECT_EQ(reading.Unrouted(), handed.Unrouted());
   }
+}
+
+// A journal as users leave it in its file gives the consolidation and the
+// breakdown of the same lines written in key order: vouchers typed day by
+// day and numbered per department (d × 10000 + n, common ones 990000 + n),
+// some written again later as the voucher screen writes a voucher (its
+// lines deleted and inserted anew), one of them given a further line.
+TEST_F(BreakdownFolderTest, AJournalOutOfKeyOrderGivesTheBreakdownOfTheOneInKeyOrder) {
+  TBook book = testing::GenerateBook(20240401, testing::SeveralDepartmentsYear());
+  std::stable_sort(book.lines.begin(), book.lines.end(),
+                   [](const TBookLine& a, const TBookLine& b) { return a.date < b.date; });
+  std::map<int, int> typed_of_dept;
+  for (TBookLine& line : book.lines) line.SNo = (line.FlgT == 0 ? 990000 : line.FlgT * 10000) + ++typed_of_dept[line.FlgT];
+  const std::vector<TBookLine> typed = book.lines;
+  // The first voucher in key order gets the last line of its department as
+  // its second line.
+  std::vector<TBookLine> by_number = typed;
+  std::sort(by_number.begin(), by_number.end(),
+            [](const TBookLine& a, const TBookLine& b) { return std::tie(a.SNo, a.Sub_No) < std::tie(b.SNo, b.Sub_No); });
+  const int first = by_number.front().SNo;
+  const auto last_of_dept = std::find_if(by_number.rbegin(), by_number.rend(), [&](const TBookLine& line) {
+    return line.FlgT == by_number.front().FlgT;
+  });
+  TBookLine added = *last_of_dept;
+  const int moved_from = added.SNo;
+  by_number.erase(std::next(last_of_dept).base());
+  added.SNo = first;
+  added.Sub_No = 2;
+  added.date = by_number.front().date;
+  by_number.insert(by_number.begin() + 1, added);
+
+  TDeptColumns columns;
+  struct TBreakdown {
+    std::map<std::string, TWorkRow> accounts, lines;
+    std::vector<TUnroutedAmount> unrouted;
+  };
+  const auto breakdown = [&] {
+    const platform::TDateTime from = Date("2024-04-01"), to = Date("2025-03-31");
+    THeigou2(DM(), columns, platform::Cp932String("vesQ7K3")).MergeCharts();
+    TBreakdownLines written(from, to, {});
+    EXPECT_TRUE(THeigou3(DM(), columns).MergeVouchers({}, &written));
+    TBreakdownTotals totals;
+    totals.CalcA(from, to, columns, {}, written);
+    totals.CalcB(from, to, columns, {});
+    totals.CalcG(columns);
+    totals.CalcE(columns);
+    return TBreakdown{testing::ReadBreakdownAccounts(), testing::ReadBreakdownLines(), totals.Unrouted()};
+  };
+
+  book.lines = by_number;
+  Write(book);
+  columns = ReadConsolidationColumns().Columns;
+  const TBreakdown in_key_order = breakdown();
+  ASSERT_GT(in_key_order.accounts.size(), 10u);
+
+  testing::RunSql("AAA", "Delete From denpyou1");
+  testing::WriteJournal(typed);
+  for (const int sno : {first, moved_from, by_number[100].SNo, by_number[300].SNo}) {
+    testing::RunSql("AAA", "Delete From denpyou1 where SNo=" + std::to_string(sno));
+    std::vector<TBookLine> voucher;
+    for (const TBookLine& line : by_number)
+      if (line.SNo == sno) voucher.push_back(line);
+    testing::WriteJournal(voucher);
+  }
+  // The file really is out of key order.
+  kura::TKuraTable journal;
+  journal.SetSessionName("BBB");
+  journal.SetDatabaseName("AAA");
+  journal.SetTableName("denpyou1");
+  journal.Open();
+  std::vector<std::pair<int, int>> file_order;
+  journal.ScanRecords([&] {
+    file_order.emplace_back(journal.FieldByName("SNo")->AsInteger(), journal.FieldByName("Sub_No")->AsInteger());
+  });
+  journal.Close();
+  ASSERT_EQ(file_order.size(), by_number.size());
+  EXPECT_FALSE(std::is_sorted(file_order.begin(), file_order.end()));
+
+  const TBreakdown as_users_leave_it = breakdown();
+  EXPECT_EQ(as_users_leave_it.accounts, in_key_order.accounts);
+  EXPECT_EQ(as_users_leave_it.lines, in_key_order.lines);
+  EXPECT_EQ(as_users_leave_it.unrouted, in_key_order.unrouted);
 }
 
 }  // namespace

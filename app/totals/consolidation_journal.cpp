@@ -11,12 +11,11 @@
 #include "app/program/data_module.h"
 #include "app/totals/consolidation_columns.h"
 #include "app/totals/field_bytes.h"
+#include "app/totals/journal_key_order.h"
 #include "app/totals/scanned_line_field.h"
 #include "app/totals/work_tables.h"
 #include "engine/components/stored_field.h"
 #include "platform/data/field.h"
-#include "platform/data/fields.h"
-#include "platform/data/index_defs.h"
 #include "platform/data/numeric_field.h"
 
 namespace app {
@@ -24,13 +23,13 @@ namespace app {
 namespace consolidation_journal_detail {
 
 // How the merge reads the source journal: in key order, walking its
-// index; or in file order, which gives the same lines in the same order
-// when the records lie in the file in key order (else the merge reports
-// it, writing nothing).
-enum class TSourceRead { KeyOrder, FileOrderWhenSorted };
+// index; or in the order its file keeps it, the lines then merged in key
+// order all the same (TJournalKeyOrder), which reads each record once
+// whatever order the file keeps them in.
+enum class TSourceRead { KeyOrder, FileOrder };
 
-// True when merged, false when stopped, nullopt when read in file order and
-// the records do not lie in key order.
+// True when merged, false when stopped, nullopt when the journal could not
+// be read in file order (then the merge is to be run in key order).
 std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLineCopy copy, TSourceRead read,
                                     const TProgressStep& step, TWrittenLines* written);
 
@@ -80,7 +79,7 @@ bool THeigou3::MergeVouchers(const TProgressStep& step, TWrittenLines* written) 
   // checked against: it reads the source in key order as well.
   std::optional<bool> merged;
   if (copy_ == TLineCopy::WholeRecords) {
-    merged = MergeVouchersOf(dm_, columns_, copy_, TSourceRead::FileOrderWhenSorted, step, written);
+    merged = MergeVouchersOf(dm_, columns_, copy_, TSourceRead::FileOrder, step, written);
   }
   if (!merged) merged = MergeVouchersOf(dm_, columns_, copy_, TSourceRead::KeyOrder, step, written);
   if (*merged) return true;
@@ -92,27 +91,6 @@ bool THeigou3::MergeVouchers(const TProgressStep& step, TWrittenLines* written) 
 }
 
 namespace consolidation_journal_detail {
-
-// Whether the source walks in the order of its primary key, the voucher
-// and line numbers, both ascending.
-bool WalksByVoucherNumber(kura::TKuraTable& source, const platform::TField* sno, const platform::TField* sub_no) {
-  if (!source.IndexName().empty() || source.IndexFieldCount() != 2 || source.GetIndexField(0) != sno ||
-      source.GetIndexField(1) != sub_no) {
-    return false;
-  }
-  if (source.IndexFieldNames().empty()) return true;
-  source.IndexDefs().Update();
-  const platform::TIndexDef* index = source.IndexDefs().GetIndexForFields(source.IndexFieldNames(), false);
-  return index != nullptr && (index->Options & platform::ixPrimary) != 0;
-}
-
-// A scan shows the stored fields only.
-bool OnlyStoredFields(kura::TKuraTable& source) {
-  for (int i = 0; i < source.Fields().Count(); ++i) {
-    if (source.Fields()[i]->FieldKind() != platform::fkData) return false;
-  }
-  return true;
-}
 
 std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLineCopy copy, TSourceRead read,
                                     const TProgressStep& step, TWrittenLines* written) {
@@ -127,32 +105,41 @@ std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLine
   source.SetFilterText(platform::Cp932String());
   source.SetFiltered(false);
   source.Open();
+  const TScannedLineField flgt(source, "FlgT");
+  const TScannedLineField sno(source, "SNo");
   // Only own lines keep their numbers in the work journal; the common
   // vouchers' own numbers (990000 and up under per-department numbering)
-  // leave with the split.
-  platform::TField* sno = source.FieldByName("SNo");
-  platform::TField* own_flgt = source.FieldByName("FlgT");
-  // The journal is in voucher order: the last own line of a department
-  // with a column holds the largest number the work journal keeps; the
-  // lines of a department left out cannot collide with the split lines.
-  int largest_own = 0;
-  for (source.Last(); !source.Bof(); source.Prior()) {
-    if (own_flgt->IsNull() || sno->IsNull()) continue;
-    const int dept = own_flgt->AsInteger();
-    if (dept >= 1 && dept < kDeptCount && column_of[dept] != 0) {
-      largest_own = sno->AsInteger();
-      break;
-    }
+  // leave with the split. The largest number of an own line of a department
+  // with a column is the largest the work journal keeps; the lines of a
+  // department left out cannot collide with the split lines.
+  const auto kept_own_number = [&](const std::uint8_t* record) -> std::optional<int> {
+    const std::optional<int> dept = flgt.Integer(record);
+    const std::optional<int> number = sno.Integer(record);
+    if (!dept || !number || *dept < 1 || *dept >= kDeptCount || column_of[*dept] == 0) return std::nullopt;
+    return number;
+  };
+  std::optional<int> largest_own;
+  std::optional<TJournalKeyOrder> file_order;
+  if (read == TSourceRead::FileOrder) {
+    // The file's records read once here, for their numbers; a journal that
+    // cannot be read so is merged in key order, from the start.
+    file_order.emplace(source, [&](const std::uint8_t* record) {
+      const std::optional<int> number = kept_own_number(record);
+      if (number && (!largest_own || *number > *largest_own)) largest_own = number;
+    });
+    if (!file_order->Readable()) return std::nullopt;
+  } else {
+    // In key order it is that of the last such line.
+    for (source.Last(); !source.Bof() && !largest_own; source.Prior()) largest_own = kept_own_number(nullptr);
   }
   const int total = source.RecordCount();
-  int sequence = FirstSplitVoucher(largest_own);
+  int sequence = FirstSplitVoucher(largest_own.value_or(0));
 
   const int columns = std::min(source.FieldCount(), work.FieldCount());
   const TFieldBytes lcode(*source.FieldByName("Lcode"), source.StoredFieldOf("Lcode"));
   const TFieldBytes rcode(*source.FieldByName("Rcode"), source.StoredFieldOf("Rcode"));
   const TScannedLineField lkingaku(source, "Lkingaku");
   const TScannedLineField rkingaku(source, "Rkingaku");
-  const TScannedLineField flgt(source, "FlgT");
   const TScannedLineField hizuke(source, "hizuke");
   const TScannedLineField flgu(source, "FlgU");
   const TScannedLineField flgv(source, "FlgV");
@@ -165,8 +152,9 @@ std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLine
   // lines are appended whole; else its rows are committed in batches.
   TRefillRows rows(refilled, *dm.KuraDatabase2,
                    copy == TLineCopy::WholeRecords ? TRowWrites::WholeRecords : TRowWrites::FieldByField);
-  // A file-order read given up part-way begins again in key order, and so
-  // does the receiver's count.
+  // A file-order read given up part-way (another writer changed the
+  // journal meanwhile) begins again in key order, and so does the
+  // receiver's count.
   if (written != nullptr) written->Begin(work, total);
   int done = 0;
   TFieldBytes::TBuffer code_buffer, debit_buffer, credit_buffer;
@@ -230,36 +218,9 @@ std::optional<bool> MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLine
       if (!merge_line(nullptr)) return false;
     }
   } else {
-    // The records read one run of the file after another, with no step
-    // through the index per line, while each comes after the one before in
-    // key order; the first that does not ends the merge.
-    platform::TField* sub_no = source.FieldByName("Sub_No");
-    if (!WalksByVoucherNumber(source, sno, sub_no) || source.RangeInForce() || !OnlyStoredFields(source)) {
-      return std::nullopt;
-    }
-    const TScannedLineField sno_of(source, "SNo");
-    const TScannedLineField sub_no_of(source, "Sub_No");
-    bool in_key_order = true;
-    bool stopped = false;
-    std::optional<std::pair<int, int>> last;
-    source.ScanRecordBytes([&](const std::uint8_t* record) {
-      if (!in_key_order || stopped) return;
-      const std::optional<int> number = sno_of.Integer(record);
-      const std::optional<int> sub_number = sub_no_of.Integer(record);
-      if (!number || !sub_number) {
-        in_key_order = false;
-        return;
-      }
-      const std::pair<int, int> key{*number, *sub_number};
-      if (last && key <= *last) {
-        in_key_order = false;
-        return;
-      }
-      last = key;
-      stopped = !merge_line(record);
-    });
-    if (stopped) return false;
-    if (!in_key_order) return std::nullopt;
+    const std::optional<bool> merged = file_order->ForEach(merge_line);
+    if (!merged) return std::nullopt;
+    if (!*merged) return false;
   }
   if (!GoOn(step, total, total)) return false;
   rows.Finish();

@@ -97,6 +97,7 @@ class ConsolidationJournalTest : public testing::TotalsFolderTest {
     THeigou3(DM(), columns).MergeVouchers();
     return ReadJournal(true);
   }
+  void ExpectStopsLeaveNoHalfJournal(const std::vector<int>& depts, const TDeptColumns& columns);
 };
 
 TBookLine ConsLine(int sno, int dept, const char* debit, const char* credit, testing::Yen amount) {
@@ -274,7 +275,7 @@ void RenumberLine(TDM& dm, int from_end, int sno) {
 // Copying each line's record whole, as the merge does, stores the journal
 // that copying it field by field in key order stores: the same values in
 // every order, the same files. The whole-record merge reads the source in
-// file order while its records lie in key order, and in key order when not.
+// file order, its records sorted by key when they do not lie so.
 TEST_F(ConsolidationJournalTest, WholeRecordsStoreTheJournalFieldByFieldCopiesStore) {
   testing::TBookSizes sizes;
   sizes.accounts = 40;
@@ -342,7 +343,8 @@ TEST_F(ConsolidationJournalTest, WholeRecordsStoreTheJournalFieldByFieldCopiesSt
 
 // Stopped at the first line, after a committed batch, or after the last
 // line, the merge leaves the books as they were, the consolidated journal
-// empty rather than half made, and the next merge whole.
+// empty rather than half made, and the next merge whole; also on a journal
+// whose file is out of key order.
 TEST_F(ConsolidationJournalTest, AStoppedMergeLeavesNoHalfJournal) {
   testing::TBookSizes sizes;
   sizes.departments = 3;
@@ -350,6 +352,15 @@ TEST_F(ConsolidationJournalTest, AStoppedMergeLeavesNoHalfJournal) {
   Write(testing::GenerateBook(11, sizes));
   const std::vector<int> depts{1, 2, 3};
   const TDeptColumns columns = ConsColumnsOf(depts);
+  for (const bool in_key_order : {true, false}) {
+    SCOPED_TRACE(in_key_order ? "in key order" : "out of key order");
+    if (!in_key_order) RenumberLine(DM(), 2000, 900000);
+    ExpectStopsLeaveNoHalfJournal(depts, columns);
+  }
+}
+
+void ConsolidationJournalTest::ExpectStopsLeaveNoHalfJournal(const std::vector<int>& depts,
+                                                              const TDeptColumns& columns) {
   const std::vector<TWorkLine> books = ReadJournal(false);
   const std::vector<TWorkLine> whole = Merge(depts);
   ASSERT_FALSE(whole.empty());
@@ -416,7 +427,7 @@ class TLinesHeard : public TWrittenLines {
 // data file keeps them (the order a whole-table scan counts them in),
 // whether the journal is filled in bulk, copied field by field or written in
 // batches inside the caller's transaction, and when the source's file is
-// out of key order, so that the merge reads it again.
+// out of key order, which the merge reads once all the same.
 TEST_F(ConsolidationJournalTest, TheLinesHeardAreTheStoredLinesInTheirFileOrder) {
   testing::TBookSizes sizes = testing::SeveralDepartmentsYear();
   sizes.lines = 1200;
@@ -439,7 +450,7 @@ TEST_F(ConsolidationJournalTest, TheLinesHeardAreTheStoredLinesInTheirFileOrder)
     if (c.in_transaction) DM().KuraDatabase2->StartTransaction();
     EXPECT_TRUE(THeigou3(DM(), columns, c.copy).MergeVouchers({}, &heard));
     if (c.in_transaction) DM().KuraDatabase2->Commit();
-    EXPECT_EQ(heard.begun, c.out_of_key_order ? 2 : 1);
+    EXPECT_EQ(heard.begun, 1);
     EXPECT_EQ(heard.ended, 1);
     EXPECT_EQ(heard.source_lines, sizes.lines);
     EXPECT_EQ(heard.values_unlike_fields, 0);

@@ -52,10 +52,32 @@ class ConsolidationProgressViewTest : public testing::TotalsFolderTest {
     columns_ = BuildConsolidationColumns(depts).Columns;
   }
 
+  void ExpectAClickOnStopLeavesNoHalfJournal();
+
   TDeptColumns columns_;
 };
 
+// Also when the journal's file is out of key order: voucher 1 written
+// again, as the voucher screen writes a voucher, lies after the others.
 TEST_F(ConsolidationProgressViewTest, ClickingStopOnTheGaugeLeavesNoHalfJournal) {
+  for (const bool in_key_order : {true, false}) {
+    SCOPED_TRACE(in_key_order ? "in key order" : "voucher 1 written again");
+    if (!in_key_order) {
+      std::vector<testing::TBookLine> voucher;
+      for (const TWorkLine& line : ReadJournal(false)) {
+        if (line.SNo != 1) continue;
+        voucher.push_back(testing::BalancedLine(1, "2024-05-01", line.Lcode.c_str(), line.Rcode.c_str(), 1234, "訂正"));
+        voucher.back().FlgT = line.FlgT.value_or(0);
+      }
+      ASSERT_EQ(voucher.size(), 1u);
+      testing::RunSql("AAA", "Delete From denpyou1 where SNo=1");
+      testing::WriteJournal(voucher);
+    }
+    ExpectAClickOnStopLeavesNoHalfJournal();
+  }
+}
+
+void ConsolidationProgressViewTest::ExpectAClickOnStopLeavesNoHalfJournal() {
   const std::vector<TWorkLine> books = ReadJournal(false);
   platform::QtProgressGauge gauge;
   QWidget* window = gauge.window();

@@ -370,6 +370,17 @@ void TKuraDataSet::ScanRecordBytes(TFunctionRef<void(const std::uint8_t* record)
   });
 }
 
+void TKuraDataSet::ShowScannedRecord(const std::uint8_t* record, TFunctionRef<void()> visit) {
+  CheckBrowseMode();
+  if (Filtered() || RangeInForce() || CalcFieldsSize() > 0) platform::DatabaseError(std::string(SScanNarrowed));
+  struct TShowEnd {
+    const std::uint8_t*& record;
+    ~TShowEnd() { record = nullptr; }
+  } show_end{scan_record_};
+  scan_record_ = record;
+  visit();
+}
+
 TStoredField TKuraDataSet::StoredFieldOf(std::string_view field_name) {
   const TField& field = *FieldByName(field_name);
   TStoredField stored;

@@ -165,6 +165,13 @@ class TKuraDataSet : public platform::TDataSet, public platform::TComponent {
   // reader takes what StoredFieldOf places from the bytes and the rest
   // through the fields.
   void ScanRecordBytes(TFunctionRef<void(const std::uint8_t* record)> visit);
+  // The bytes of a record a scan hands over.
+  int ScannedRecordSize() const { return record_size_; }
+  // Shows `record` to the fields while `visit` runs, as the scan showed it:
+  // a copy, kept by the reader, of ScannedRecordSize() bytes a scan of this
+  // dataset handed over, so that records read once in file order can be
+  // gone through in another order. Refused as a scan is.
+  void ShowScannedRecord(const std::uint8_t* record, TFunctionRef<void()> visit);
   // Where the records of a scan keep the value of the named field (open
   // dataset; an unknown name raises as FieldByName does). Kind kOther for
   // a field to read through the field: a BLOB or bytes, a calculated or

@@ -318,6 +318,25 @@ TEST_F(DataSetValuesTest, StoredBytesReadAsTheFieldsReadThem) {
   });
   EXPECT_EQ(records, 5);
   EXPECT_EQ(tags, (std::vector<std::string>{"abcdef", "", "ab", "QRST", "UVWXYZ"}));
+
+  // Copies of the scanned records, shown again in another order after the
+  // scan, read as the records did; the dataset's own record comes back.
+  std::vector<std::vector<std::uint8_t>> kept;
+  const auto size = static_cast<std::size_t>(table->ScannedRecordSize());
+  table->ScanRecordBytes([&](const std::uint8_t* record) { kept.emplace_back(record, record + size); });
+  table->First();
+  std::vector<std::string> shown;
+  for (auto copy = kept.rbegin(); copy != kept.rend(); ++copy) {
+    table->ShowScannedRecord(copy->data(), [&] {
+      shown.push_back(table->FieldByName("Tag")->AsString().bytes());
+      for (std::size_t i = 0; i < stored.size(); ++i) {
+        SCOPED_TRACE(std::string(fields[i].name) + " shown again");
+        ExpectStoredReadsAsTheField(stored[i], *table->FieldByName(fields[i].name), copy->data());
+      }
+    });
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"UVWXYZ", "QRST", "ab", "", "abcdef"}));
+  EXPECT_EQ(table->FieldByName("Tag")->AsString().bytes(), "abcdef");
   EXPECT_EQ(RaisedMessage([&] { table->StoredFieldOf("Missing"); }),
             RaisedMessage([&] { table->FieldByName("Missing"); }));
 }
