@@ -478,9 +478,13 @@ void BM_Scan(benchmark::State& state) {
           std::uint64_t matches = 0;
           cursor.SetToBegin();
           while (cursor.GetNextRecord(world->Buffer()) == 0) {
-            std::int16_t department = 0;
+            // The value is read into room for any field's value, which is
+            // what the compiler sees GetField may write.
+            std::uint8_t value[8] = {};
             bool is_null = false;
-            cursor.GetField(kDepartment, world->Buffer(), is_null, &department);
+            cursor.GetField(kDepartment, world->Buffer(), is_null, value);
+            std::int16_t department = 0;
+            std::memcpy(&department, value, sizeof department);
             if (!is_null && department == kScannedDepartment) ++matches;
           }
           return matches;

@@ -28,7 +28,10 @@ platform::TFieldType FieldTypeOf(TColumnType type) {
 // "a;b" in CP932, as index definitions name their fields.
 std::string FieldList(const std::vector<std::string>& columns) {
   std::string list;
-  for (const std::string& column : columns) list += (list.empty() ? "" : ";") + Cp932Name(column.c_str());
+  for (const std::string& column : columns) {
+    if (!list.empty()) list += ';';
+    list += Cp932Name(column.c_str());
+  }
   return list;
 }
 

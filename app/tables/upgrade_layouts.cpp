@@ -129,8 +129,8 @@ const platform::Cp932String& JournalAddCodeIndexes() {
       if (index.Name != "Lcode" && index.Name != "Rcode") continue;
       std::string columns;
       for (const std::string& column : index.Columns) columns += (columns.empty() ? "" : ", ") + column;
-      text += (text.empty() ? "" : ";\n") + std::string("CREATE INDEX IF NOT EXISTS ") + index.Name + " ON " +
-              journal.Name + " (" + columns + ")";
+      if (!text.empty()) text += ";\n";
+      text += "CREATE INDEX IF NOT EXISTS " + index.Name + " ON " + journal.Name + " (" + columns + ")";
     }
     return platform::Cp932String(text);
   }();

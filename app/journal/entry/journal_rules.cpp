@@ -234,8 +234,10 @@ std::string JournalFieldText(const VoucherLine& line, int column) {
 std::string JournalBreachText(const std::vector<TJournalBreach>& breaches,
                               const std::function<std::string(std::size_t index, int column)>& where) {
   std::string text;
-  for (std::size_t i = 0; i < breaches.size() && i < kRulesListed; ++i)
-    text += (i == 0 ? "" : "\n") + where(breaches[i].Index, breaches[i].Column) + "：" + breaches[i].Why;
+  for (std::size_t i = 0; i < breaches.size() && i < kRulesListed; ++i) {
+    if (i != 0) text += '\n';
+    text += where(breaches[i].Index, breaches[i].Column) + "：" + breaches[i].Why;
+  }
   if (breaches.size() > kRulesListed)
     text += "\nほかに " + std::to_string(breaches.size() - kRulesListed) + " 件の誤りがあります。";
   return text;

@@ -160,7 +160,8 @@ std::string FindKeyClashes(const std::vector<VoucherLine>& lines, int dept) {
       list += " …";
       break;
     }
-    list += (list.empty() ? "" : "、") + std::to_string(sno) + "-" + std::to_string(sub);
+    if (!list.empty()) list += "、";
+    list += std::to_string(sno) + "-" + std::to_string(sub);
   }
   return "伝票番号と行番号が他の部門の仕訳または読込先の別の伝票と重なるため、インポートできません（" +
          std::to_string(clashes.size()) + " 行: " + list + "）。部門のデータは変更していません。";
