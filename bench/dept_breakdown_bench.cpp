@@ -12,7 +12,6 @@
 // Target: the dialog's run under 1 s.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <filesystem>
@@ -24,6 +23,7 @@
 #include "app/program/program.h"
 #include "app/totals/breakdown_dialog_model.h"
 #include "app/totals/consolidation_columns.h"
+#include "bench/layout_rows.h"
 #include "bench/program_book.h"
 #include "bench/quiet_services.h"
 #include "platform/report/report_output.h"
@@ -85,18 +85,10 @@ class TBreakdownBenchBook {
   app::TBreakdownPrintRequest request_;
 };
 
-// The year in `layout`: one book at a time, as the program's session is
-// one per process, made again when the row before used the other layout.
+// The quiet services stay for every book the rows make.
 TBreakdownBenchBook& Book(TLargeYearLayout layout = TLargeYearLayout::KeyOrder) {
   static TQuietServices services;
-  static std::unique_ptr<TBreakdownBenchBook> book;
-  static TLargeYearLayout book_layout = TLargeYearLayout::KeyOrder;
-  if (!book || book_layout != layout) {
-    book.reset();
-    book = std::make_unique<TBreakdownBenchBook>(layout);
-    book_layout = layout;
-  }
-  return *book;
+  return BookOfLayout<TBreakdownBenchBook>(layout);
 }
 
 void BM_DialogAndPrint(benchmark::State& state) {
@@ -129,12 +121,9 @@ void BM_PrintAlone(benchmark::State& state) {
 BENCHMARK(BM_PrintAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DialogAlone(benchmark::State& state) {
-  TBreakdownBenchBook& book =
-      Book(state.range(0) == 0 ? TLargeYearLayout::KeyOrder : TLargeYearLayout::AsUsersLeaveIt);
+  TBreakdownBenchBook& book = Book(LayoutOf(state));
   for (auto _ : state) book.RunDialog();
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  ReportPeakMemory(state);
 }
 BENCHMARK(BM_DialogAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -17,7 +17,6 @@
 // are not among the reads.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +37,7 @@
 #include "app/totals/consolidation_columns.h"
 #include "app/totals/consolidation_journal.h"
 #include "bench/large_year.h"
+#include "bench/layout_rows.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
 #include "platform/data/data_set.h"
@@ -73,29 +73,8 @@ class TBenchBook {
   std::unique_ptr<TBookProgram> books_;
 };
 
-// The year in `layout`: one book at a time, as the program's session is
-// one per process, copied again when the row before used the other layout.
 TBenchBook& Book(TLargeYearLayout layout = TLargeYearLayout::KeyOrder) {
-  static std::unique_ptr<TBenchBook> book;
-  static TLargeYearLayout book_layout = TLargeYearLayout::KeyOrder;
-  if (!book || book_layout != layout) {
-    book.reset();
-    book = std::make_unique<TBenchBook>(layout);
-    book_layout = layout;
-  }
-  return *book;
-}
-
-// The layout a row's argument names.
-TLargeYearLayout LayoutOf(const benchmark::State& state) {
-  return state.range(0) == 0 ? TLargeYearLayout::KeyOrder : TLargeYearLayout::AsUsersLeaveIt;
-}
-
-// The process's peak resident size so far, in MB.
-void ReportPeakMemory(benchmark::State& state) {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  return BookOfLayout<TBenchBook>(layout);
 }
 
 // Counts what the data sets owned by the given components do, while it
