@@ -124,6 +124,26 @@ void AtScreenSize(QDialog& screen) {
   platform::testing::SettleEvents();
 }
 
+// Every tab of a screen whose tabs each hold a grid, `Grid(tab)`: the
+// amounts fit (and the sum boxes, when `with_sums`); returns how many shown
+// amounts had the widest's width.
+template <typename TTabbedScreen>
+int ExpectEveryTabWhole(TTabbedScreen& screen, const std::string& what, const QString& shot, bool with_sums) {
+  auto* pages = screen.template findChild<QTabWidget*>("PageControl1");
+  EXPECT_NE(pages, nullptr);
+  if (pages == nullptr) return 0;
+  int widest = 0;
+  for (int tab = 0; tab < pages->count(); ++tab) {
+    pages->setCurrentIndex(tab);
+    platform::testing::SettleEvents();
+    const std::string where = what + " tab " + std::to_string(tab);
+    widest += ExpectAmountsWhole(screen.Grid(tab), where);
+    if (with_sums) ExpectSumsWhole(screen, where);
+    platform::testing::SaveScreenshot(screen, shot.arg(tab));
+  }
+  return widest;
+}
+
 class WidestAmountsViewTest : public platform::testing::TempFolderTest {
  protected:
   WidestAmountsViewTest() { platform::UseIpaScreenFont(platform::testing::TestQtApplication()); }
@@ -138,16 +158,7 @@ TEST_F(WidestAmountsViewTest, TheTrialBalanceAndItsSideScreensShowEveryAmountWho
   {
     Tshisanhyou1 screen(books.Program());
     AtScreenSize(screen);
-    auto* pages = screen.findChild<QTabWidget*>("PageControl1");
-    ASSERT_NE(pages, nullptr);
-    int widest = 0;
-    for (int tab = 0; tab < pages->count(); ++tab) {
-      pages->setCurrentIndex(tab);
-      platform::testing::SettleEvents();
-      widest += ExpectAmountsWhole(screen.Grid(tab), "trial balance tab " + std::to_string(tab));
-      ExpectSumsWhole(screen, "trial balance tab " + std::to_string(tab));
-      platform::testing::SaveScreenshot(screen, QString("widest_trial_balance_%1.png").arg(tab));
-    }
+    const int widest = ExpectEveryTabWhole(screen, "trial balance", "widest_trial_balance_%1.png", true);
     EXPECT_GT(widest, 0) << "現金's balance of -10,000,000,465,000";
     screen.reject();
   }
@@ -209,15 +220,7 @@ TEST_F(WidestAmountsViewTest, TheLedgersShowEveryAmountWhole) {
   {
     Ttukibetu screen(books.Program());
     AtScreenSize(screen);
-    auto* pages = screen.findChild<QTabWidget*>("PageControl1");
-    ASSERT_NE(pages, nullptr);
-    int widest = 0;
-    for (int tab = 0; tab < pages->count(); ++tab) {
-      pages->setCurrentIndex(tab);
-      platform::testing::SettleEvents();
-      widest += ExpectAmountsWhole(screen.Grid(tab), "monthly totals tab " + std::to_string(tab));
-      platform::testing::SaveScreenshot(screen, QString("widest_monthly_totals_%1.png").arg(tab));
-    }
+    const int widest = ExpectEveryTabWhole(screen, "monthly totals", "widest_monthly_totals_%1.png", false);
     EXPECT_GT(widest, 0) << "現金's May of -10,000,000,965,000";
     screen.reject();
   }

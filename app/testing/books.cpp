@@ -648,7 +648,7 @@ void WriteBook(TDM& dm, const TBook& book) {
   if (!was_connected) database.Close();
 }
 
-TBookLine BalancedLine(int sno, const char* date, const char* debit, const char* credit, Yen amount,
+TBookLine BalancedLine(int sno, const char* date, const std::string& debit, const std::string& credit, Yen amount,
                        const char* description) {
   TBookLine line;
   line.SNo = sno;

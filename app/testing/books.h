@@ -93,7 +93,7 @@ struct TBook {
 };
 
 // A line of department 1 with the same amount on both sides.
-TBookLine BalancedLine(int sno, const char* date, const char* debit, const char* credit, Yen amount,
+TBookLine BalancedLine(int sno, const char* date, const std::string& debit, const std::string& credit, Yen amount,
                        const char* description);
 
 // The shared chart.

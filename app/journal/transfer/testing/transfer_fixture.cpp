@@ -11,15 +11,9 @@ namespace app::testing {
 
 TBookLine TransferLine(int sno, int sub_no, const char* date, int dept, const char* debit, const char* credit, Yen amount,
                const char* text) {
-  TBookLine line;
-  line.SNo = sno;
+  TBookLine line = BalancedLine(sno, date, debit, credit, amount, text);
   line.Sub_No = sub_no;
-  line.date = date;
   line.FlgT = dept;
-  line.Lcode = debit;
-  line.Rcode = credit;
-  line.Lkingaku = line.Rkingaku = amount;
-  line.tekiyou1 = text;
   return line;
 }
 

@@ -62,28 +62,17 @@ TTemplateYear::TTemplateYear(const std::string& root, int template_number) : boo
     RunSql("AAA", "UPDATE Mkamoku SET 期首繰越 = " + std::to_string(opening.amount) + " WHERE B_ID = 1 AND code = '" +
                       opening.code + "'");
 
-  auto line = [](int sno, const char* date, const std::string& debit, const std::string& credit, Yen amount,
-                 const char* description) {
-    TBookLine l;
-    l.SNo = sno;
-    l.date = date;
-    l.Lcode = debit;
-    l.Rcode = credit;
-    l.Lkingaku = l.Rkingaku = amount;
-    l.tekiyou1 = description;
-    return l;
-  };
   WriteJournal({
-      line(1, "2024-04-10", "13130", "41010", 30000000, "授業料／前期分"),
-      line(2, "2024-04-10", "13130", "41020", 5000000, "入学金"),
-      line(3, "2024-04-25", "51010", "13130", 8000000, "教員給与"),
-      line(4, "2024-04-25", "51020", "13130", 3000000, "職員給与"),
-      line(5, "2024-05-15", education_supplies_, "13110", 120000, "教材用紙"),
-      line(6, "2024-05-20", administration_supplies_, "13110", 30000, "事務用品"),
-      line(7, "2024-06-01", "11040", "13130", 1500000, "実験機器"),
-      line(8, "2024-07-01", "13110", "13130", 200000, "預金引出"),
-      line(9, "2024-09-30", "52020", "13130", 400000, "電気料金"),
-      line(10, "2025-03-15", "13140", "13130", 5000000, "定期預金へ預入"),
+      BalancedLine(1, "2024-04-10", "13130", "41010", 30000000, "授業料／前期分"),
+      BalancedLine(2, "2024-04-10", "13130", "41020", 5000000, "入学金"),
+      BalancedLine(3, "2024-04-25", "51010", "13130", 8000000, "教員給与"),
+      BalancedLine(4, "2024-04-25", "51020", "13130", 3000000, "職員給与"),
+      BalancedLine(5, "2024-05-15", education_supplies_, "13110", 120000, "教材用紙"),
+      BalancedLine(6, "2024-05-20", administration_supplies_, "13110", 30000, "事務用品"),
+      BalancedLine(7, "2024-06-01", "11040", "13130", 1500000, "実験機器"),
+      BalancedLine(8, "2024-07-01", "13110", "13130", 200000, "預金引出"),
+      BalancedLine(9, "2024-09-30", "52020", "13130", 400000, "電気料金"),
+      BalancedLine(10, "2025-03-15", "13140", "13130", 5000000, "定期預金へ預入"),
   });
   RunYear();
 }
