@@ -48,8 +48,9 @@ std::vector<std::string> Rows(const char* database, const char* table, std::vect
   return rows;
 }
 
+// A posting account of the older chart.
 TOlderCells Account(const std::string& code, const std::string& name, int flg_c) {
-  return {{"code", code}, {"科目名", Sjis(name)}, {"FlgA", 1}, {"FlgB", 2}, {"FlgC", flg_c}};
+  return {{"code", code}, {"科目名", Sjis(name)}, {"FlgA", 0}, {"FlgB", 2}, {"FlgC", flg_c}};
 }
 
 class OlderBooksTest : public testing::TotalsFolderTest {
@@ -186,31 +187,41 @@ TEST_F(OlderBooksTest, V9BooksBecomeTheChartAndDepartmentOne) {
 TEST_F(OlderBooksTest, LinesThatBreakTheBooksRulesAreKeptAndEachIsListedAfterTheConversion) {
   const std::string v9 = Folder() + "v9/";
   WriteDeptBooks(v9, 25);
+  // The chart has a total line above its two accounts.
+  TOlderCells total = Account("10000", "流動資産計", 1);
+  total["FlgA"] = 3;
+  WriteOlder(v9, AccountFiguresLayout(), {total, Account("10110", "現金", 1), Account("40100", "授業料収入", 0)});
   // Voucher 25 has a debit code without its amount; 22 more vouchers of
-  // one line each take 40100 without any counter side.
+  // one line each take 40100 without any counter side; voucher 52 is
+  // posted to the total line.
   std::vector<TOlderCells> vouchers{{{"SNo", 25}, {"Sub_No", 2}, {"hizuke", "2024-04-10"}, {"Lcode", "10110"},
                                      {"Rcode", "40100"}, {"Lkingaku", 0}, {"Rkingaku", 5000}, {"FlgT", 0}}};
   for (int n = 30; n < 52; ++n)
     vouchers.push_back({{"SNo", n}, {"Sub_No", 1}, {"hizuke", "2024-05-01"}, {"Rcode", "40100"}, {"Rkingaku", 100},
                         {"FlgT", 0}});
+  vouchers.push_back({{"SNo", 52}, {"Sub_No", 1}, {"hizuke", "2024-05-01"}, {"Lcode", "10000"}, {"Rcode", "40100"},
+                      {"Lkingaku", 100}, {"Rkingaku", 100}, {"FlgT", 0}});
   WriteOlder(v9, VoucherLayout(), vouchers);
   RunV9(v9);
-  EXPECT_EQ(Rows("AAA", "denpyou1", {"SNo"}).size(), 23u) << "the older books are kept whole";
+  EXPECT_EQ(Rows("AAA", "denpyou1", {"SNo"}).size(), 24u) << "the older books are kept whole";
 
   const platform::MessageRequest& closing = boxes_.boxes().back();
   const std::string text = closing.Text.ToUtf8();
   EXPECT_NE(text.find("V9版ソフトのデータはX9版ソフトのデータに変換されました。"), std::string::npos);
-  EXPECT_NE(text.find("変換した伝票のうち、伝票の決まりに合わない行があります（24件）。伝票入力画面で訂正してください。\n"
+  EXPECT_NE(text.find("変換した伝票のうち、伝票の決まりに合わない行があります（25件）。伝票入力画面で訂正してください。\n"
                       "伝票番号 10025 の 2 行目の借方金額「」：科目コードがあるのに金額がありません。\n"
                       "伝票番号 10025：この伝票は借方合計 0 と貸方合計 5,000 が一致しません。\n"
                       "伝票番号 10030：この伝票は借方合計 0 と貸方合計 100 が一致しません。"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("ほかに 4 件の誤りがあります。"), std::string::npos) << "the box lists the first 20";
+  EXPECT_NE(text.find("ほかに 5 件の誤りがあります。"), std::string::npos) << "the box lists the first 20";
   // Behind 詳細, every one of them.
   const std::string details = closing.Details.ToUtf8();
-  EXPECT_EQ(std::count(details.begin(), details.end(), '\n') + 1, 24);
+  EXPECT_EQ(std::count(details.begin(), details.end(), '\n') + 1, 25);
   EXPECT_NE(details.find("伝票番号 10051：この伝票は借方合計 0 と貸方合計 100 が一致しません。"), std::string::npos);
+  EXPECT_NE(details.find("伝票番号 10052 の 1 行目の借方科目「10000」：見出しか合計の科目ですので、仕訳には使えません。"),
+            std::string::npos)
+      << details;
 }
 
 TEST_F(OlderBooksTest, ARefusedRunLeavesEveryTargetAsItWas) {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/journal/cash_book/cash_book_model.h"
+#include "app/journal/entry/journal_rules.h"
+#include "app/journal/entry/testing/bad_lines.h"
 #include "app/masters/charts/picker_model.h"
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
@@ -217,9 +219,9 @@ TEST_F(CashBookTest, WritingStops) {
   struct Case {
     const char* name;
     std::function<void(TCashRow&)> change;
-    const char* message;
+    std::string message;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"no counter account", [](TCashRow& r) { r.BCode = {}; }, "30004-1は伝票が不備です。"},
       {"two different amounts", [](TCashRow& r) { r.Ikingaku = 1; }, "30004-1収入と支出の両方に金額があります。"},
       {"before the fiscal start", [this](TCashRow& r) { r.hizuke = Date("2024-03-31"); },
@@ -228,6 +230,33 @@ TEST_F(CashBookTest, WritingStops) {
        "30004-1の借方科目「99999」：科目にないコードです。"},
       {"a department beyond 20", [](TCashRow& r) { r.FlgT = 25; }, "30004-1の部門「25」：部門は 0 から 20 までです。"},
   };
+  // The table of bad lines every writer refuses, on the row's counter
+  // account (the debit of this payment); a row has no tax class, and its two
+  // sides one amount.
+  for (const testing::TBadLine& bad : testing::BadLines()) {
+    const VoucherLine line = testing::BadVoucherLine(bad, 30004, 3);
+    std::string said = std::string("30004-1の") + kJournalFieldNames[static_cast<std::size_t>(bad.Column - 1)] + "「" +
+                       (bad.Value ? bad.Value : "") + "」：" + bad.Cause;
+    std::function<void(TCashRow&)> change;
+    switch (bad.Kind) {
+      case testing::TBadLineKind::TotalAccount:
+      case testing::TBadLineKind::UnknownAccount:
+      case testing::TBadLineKind::UnknownSubAccount:
+        change = [line](TCashRow& r) { r.BCode = line.Lcode, r.BHcode = line.LHcode; };
+        break;
+      case testing::TBadLineKind::BeforeFiscalStart:
+        change = [line](TCashRow& r) { r.hizuke = line.hizuke; };
+        said = "30004-1会計期首よりも古い年月日になっていますので、訂正してください。";
+        break;
+      case testing::TBadLineKind::Unbalanced:
+        change = [line](TCashRow& r) { r.Ikingaku = line.Rkingaku; };
+        said = "30004-1収入と支出の両方に金額があります。";
+        break;
+      case testing::TBadLineKind::NoTaxClass:
+        continue;
+    }
+    cases.push_back({bad.Name, change, said});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Open();

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/journal/entry/journal_rules.h"
+#include "app/journal/entry/testing/bad_lines.h"
 #include "app/journal/transfer/testing/transfer_fixture.h"
 #include "app/program/program.h"
 #include "engine/components/kura_database.h"
@@ -176,11 +178,12 @@ TEST_F(DepartmentExchangeTest, AnImportThatFailsKeepsTheDepartmentsVouchers) {
 // the run stops naming the line, and neither folder changes.
 TEST_F(DepartmentExchangeTest, NeverOverwritesAnotherDepartmentsVoucherNorCopiesOneAgainstTheRules) {
   struct Case {
-    const char* name;
+    std::string name;
     bool import;
-    const char* change;  // in the other folder
-    const char* said;
-  } cases[] = {
+    std::string change;  // in the other folder
+    std::string said;
+  };
+  std::vector<Case> cases = {
       {"import onto department 1's voucher 1", true,
        "UPDATE denpyou1 SET FlgT = 3, tekiyou1 = 'd3 on 1' WHERE SNo = 1",
        "部門 3 の伝票番号 1 の 1 行目は、データフォルダでは部門 1 の伝票の行ですので"},
@@ -191,6 +194,21 @@ TEST_F(DepartmentExchangeTest, NeverOverwritesAnotherDepartmentsVoucherNorCopies
       {"import of an unbalanced voucher", true, "UPDATE denpyou1 SET Rkingaku = 29 WHERE FlgT = 3",
        "部門 3 の伝票番号 3 の 1 行目の伝票番号「3」：この伝票は借方合計 30 と貸方合計 29 が一致しません。"},
   };
+  // The table of bad lines every writer refuses, made of department 3's
+  // voucher 3 in the folder imported from.
+  for (const testing::TBadLine& bad : testing::BadLines()) {
+    const VoucherLine v = testing::BadVoucherLine(bad, 3, 3);
+    auto text = [](const Cp932String& value) { return value.empty() ? std::string("NULL") : "'" + value.ToUtf8() + "'"; };
+    const std::string change = "UPDATE denpyou1 SET hizuke = '" + platform::FormatDateTime("yyyy-mm-dd", v.hizuke) +
+                               "', Lcode = " + text(v.Lcode) + ", LHcode = " + text(v.LHcode) +
+                               ", Lkingaku = " + std::to_string(*v.Lkingaku) + ", Rkingaku = " +
+                               std::to_string(*v.Rkingaku) + ", LflgS = " +
+                               (v.LflgS ? std::to_string(*v.LflgS) : std::string("NULL")) + " WHERE FlgT = 3";
+    cases.push_back({std::string("import of ") + bad.Name, true, change,
+                     std::string("部門 3 の伝票番号 3 の 1 行目の") +
+                         kJournalFieldNames[static_cast<std::size_t>(bad.Column - 1)] + "「" +
+                         (bad.Value ? bad.Value : "3") + "」：" + bad.Cause});
+  }
   for (const Case& c : cases) {
     const std::string folder = CopyDataFolder(c.import ? "office" : "away");
     {

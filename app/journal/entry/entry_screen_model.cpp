@@ -71,8 +71,7 @@ std::string EntryManualDocument(const Cp932String& product_code) {
 
 EntryScreenModel::EntryScreenModel(TProgram& program, TEntryScreenState& state)
     : program_(program), state_(state) {
-  for (kura::TKuraQuery* query : {&voucher_list_query_, &reader_, &delete_query_, &last_query_, &taken_query_,
-                                   &tax_class_query_}) {
+  for (kura::TKuraQuery* query : {&voucher_list_query_, &reader_, &delete_query_, &last_query_, &taken_query_}) {
     query->SetSessionName("BBB");
     query->SetDatabaseName("AAA");
   }
@@ -88,7 +87,6 @@ EntryScreenModel::EntryScreenModel(TProgram& program, TEntryScreenState& state)
   PointTable(insert_table_, "AAA", "denpyou1");
   delete_query_.SetSQL(entry_sql::kDeleteVoucher);
   taken_query_.SetSQL(entry_sql::kVoucherTaken);
-  tax_class_query_.SetSQL(entry_sql::kTaxClasses);
 }
 
 EntryScreenModel::~EntryScreenModel() {
@@ -628,7 +626,6 @@ void EntryScreenModel::FormClose() {
   delete_query_.Close();
   last_query_.Close();
   taken_query_.Close();
-  tax_class_query_.Close();
   program_.DM().WkamokuTB->Close();
 }
 

@@ -182,9 +182,6 @@ class EntryScreenModel {
   void SetCurrentVoucherNo(int number);
   void ShowDate(int year, int month, int day);
   void Changed();
-  // The tax classes a line may carry: the data folder's tax-class table
-  // and the classes the tax method names.
-  std::set<int> TaxClasses();
   // Step 8 without reading the whole journal again: the vouchers numbered
   // above the list's last are added (this write's and other users' new
   // ones); a correction that cleared every line leaves the list.
@@ -207,7 +204,6 @@ class EntryScreenModel {
   kura::TKuraQuery delete_query_;        // QryDel
   kura::TKuraQuery last_query_;
   kura::TKuraQuery taken_query_;
-  kura::TKuraQuery tax_class_query_;
 
   std::vector<int> voucher_list_;
   int cursor_ = -1;

@@ -66,21 +66,6 @@ bool SaveNumberTaken(kura::TKuraQuery& taken_query, int number) {
 
 using namespace entry_save_parts;
 
-std::set<int> EntryScreenModel::TaxClasses() {
-  std::set<int> classes;
-  tax_class_query_.Close();
-  tax_class_query_.Open();
-  for (tax_class_query_.First(); !tax_class_query_.Eof(); tax_class_query_.Next()) {
-    platform::TField& id = *tax_class_query_.FieldByName("zeiID");
-    if (!id.IsNull()) classes.insert(id.AsInteger());
-  }
-  tax_class_query_.Close();
-  const TTaxClassNames& names = program_.Tax().TaxClassNames;
-  for (std::size_t i = 0; i < names.size(); ++i)
-    if (!TrimSpaces(names[i]).empty()) classes.insert(static_cast<int>(i));
-  return classes;
-}
-
 void EntryScreenModel::RefreshVoucherListAfterWrite(bool lines_left) {
   const int written = CurrentVoucherNo();
   const int last = voucher_list_.empty() ? 0 : voucher_list_.back();
@@ -127,13 +112,13 @@ bool EntryScreenModel::ConfirmUnsaved() {
 }
 
 bool EntryScreenModel::SaveVoucher() {
+  // The data folder's chart with each account's sub-accounts and its tax
+  // classes, as every other writer checks its lines.
+  const TJournalRules rules = TJournalRules::Of("AAA");
   const TSaveCheckInput input{year_text_, month_text_, day_text_, program_.Settings().FiscalStart,
-                              state_.VoucherDept, TaxClasses()};
+                              state_.VoucherDept, rules.TaxClasses().value_or(std::set<int>())};
   platform::TDateTime date = 0;
-  // The data folder's chart with each account's sub-accounts, as the imports
-  // check their lines.
-  const std::optional<TSaveStop> stop =
-      CheckVoucherForSave(input, state_.VoucherBuffer, TJournalRules::Of("AAA").Accounts(), date);
+  const std::optional<TSaveStop> stop = CheckVoucherForSave(input, state_.VoucherBuffer, rules.Accounts(), date);
   for (int i = 0; i < kVoucherLineCount; ++i) {
     TDenpyou3& line = state_.VoucherBuffer[i];
     line.SNo = CurrentVoucherNo();

@@ -39,8 +39,6 @@ inline constexpr char kLastVoucher[] = "Select Max(SNo) As LastNo From denpyou1"
 inline constexpr char kDeptLastVoucher[] = "Select Max(SNo) As LastNo From denpyou1 Where FlgT=:FlgT";
 // Whether any line holds voucher number :SNo already.
 inline constexpr char kVoucherTaken[] = "Select SNo From denpyou1 Where SNo=:SNo";
-// The classes of the tax-class table, which a line's tax class may name.
-inline constexpr char kTaxClasses[] = "Select zeiID From syohizei";
 // The vouchers numbered above the list's last, over the journal or one
 // department's vouchers: what a write adds to the list it holds.
 inline constexpr char kVouchersAbove[] = "Select SNo From denpyou1 Where SNo>:SNo Order By SNo";

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/core/text_helpers.h"
+#include "app/program/tax_rates.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
@@ -17,6 +18,7 @@ namespace app {
 namespace {
 
 constexpr std::size_t kRulesListed = 20;
+constexpr char kTotalAccountWhy[] = "見出しか合計の科目ですので、仕訳には使えません。";
 
 std::string RulesYen(Yen value) { return AmountShownText(value).ToUtf8(); }
 
@@ -27,8 +29,9 @@ bool RulesIsOne(const std::optional<int>& flag) { return flag && *flag == 1; }
 // Why a line breaks `rule`, field by field; several fields may be at fault.
 class TRulesBreachFinder {
  public:
-  TRulesBreachFinder(const TVoucherAccountLookup& accounts, std::vector<TJournalBreach>& out)
-      : accounts_(accounts), out_(out) {}
+  TRulesBreachFinder(const TVoucherAccountLookup& accounts, const VoucherRules& rules,
+                     std::vector<TJournalBreach>& out)
+      : accounts_(accounts), rules_(rules), out_(out) {}
 
   void Line(TVoucherRule rule, std::size_t index, const VoucherLine& line, const VoucherLine& first,
             bool repeated_number) {
@@ -84,6 +87,16 @@ class TRulesBreachFinder {
         for (auto [code, column] : {std::pair(&line.Lcode, 4), std::pair(&line.Rcode, 5)})
           if (!code->empty() && !(accounts_ && accounts_(*code))) Add(index, column, "科目にないコードです。");
         break;
+      case TVoucherRule::TotalAccount:
+        for (auto [code, column] : {std::pair(&line.Lcode, 4), std::pair(&line.Rcode, 5)}) {
+          const std::optional<TVoucherAccount> account = code->empty() || !accounts_ ? std::nullopt : accounts_(*code);
+          if (account && account->Total) Add(index, column, kTotalAccountWhy);
+        }
+        break;
+      case TVoucherRule::TaxClass:
+        for (auto [tax_class, column] : {std::pair(&line.LflgS, 12), std::pair(&line.RflgS, 13)})
+          if (!rules_.KnowsTaxClass(*tax_class)) Add(index, column, "税区分にない区分です。");
+        break;
       case TVoucherRule::Balance:
         break;
     }
@@ -96,6 +109,7 @@ class TRulesBreachFinder {
 
  private:
   const TVoucherAccountLookup& accounts_;
+  const VoucherRules& rules_;
   std::vector<TJournalBreach>& out_;
   std::set<std::tuple<std::size_t, int, std::string>> seen_;
 };
@@ -107,14 +121,17 @@ TJournalRules TJournalRules::Of(const std::string& database) {
   kura::TKuraQuery query;
   query.SetSessionName("BBB");
   query.SetDatabaseName(database);
-  query.SetSQL("Select code, FlgD, A00 From kamoku");
+  query.SetSQL("Select code, FlgA, FlgD, A00 From kamoku");
   query.Open();
   for (query.First(); !query.Eof(); query.Next()) {
+    platform::TField& flg_a = *query.FieldByName("FlgA");
     platform::TField& flg_d = *query.FieldByName("FlgD");
     platform::TField& a00 = *query.FieldByName("A00");
-    (*chart)[TrimSpaces(query.FieldByName("code")->AsString()).bytes()] =
-        TVoucherAccount{!flg_d.IsNull() && TrimSpaces(flg_d.AsString()).bytes() == "1",
-                        !a00.IsNull() && a00.AsInteger() == 100, nullptr};
+    TVoucherAccount account{!flg_d.IsNull() && TrimSpaces(flg_d.AsString()).bytes() == "1",
+                            !a00.IsNull() && a00.AsInteger() == 100, nullptr};
+    // An empty level reads as 0, a posting line.
+    account.Total = !flg_a.IsNull() && WholeNumberText(TrimSpaces(flg_a.AsString())).value_or(0) != 0;
+    (*chart)[TrimSpaces(query.FieldByName("code")->AsString()).bytes()] = std::move(account);
   }
   query.Close();
 
@@ -148,11 +165,42 @@ TJournalRules TJournalRules::Of(const std::string& database) {
         if (found == chart->end()) return std::nullopt;
         return found->second;
       },
-      start);
+      start, TaxClassesOf(database));
 }
 
-TJournalRules::TJournalRules(TVoucherAccountLookup accounts, platform::TDateTime fiscal_start)
-    : accounts_(std::move(accounts)), rules_(accounts_, fiscal_start) {}
+TJournalRules::TJournalRules(TVoucherAccountLookup accounts, platform::TDateTime fiscal_start,
+                             TTaxClassSet tax_classes)
+    : accounts_(std::move(accounts)), tax_classes_(std::move(tax_classes)),
+      rules_(accounts_, fiscal_start, tax_classes_) {}
+
+std::set<int> TaxClassesOf(const std::string& database) {
+  std::set<int> classes;
+  kura::TKuraQuery query;
+  query.SetSessionName("BBB");
+  query.SetDatabaseName(database);
+  query.SetSQL("Select zeiID From syohizei");
+  query.Open();
+  for (query.First(); !query.Eof(); query.Next()) {
+    platform::TField& id = *query.FieldByName("zeiID");
+    if (!id.IsNull()) classes.insert(id.AsInteger());
+  }
+  query.Close();
+
+  kura::TKuraTable head;
+  PointTable(head, database, "Head");
+  head.Open();
+  int method = 0;
+  if (!head.IsEmpty()) {
+    platform::TField& pm3 = *head.FieldByName("PM3");
+    if (!pm3.IsNull()) method = pm3.AsInteger();
+  }
+  head.Close();
+  TTaxClassNames names;
+  ApplyTaxClassNames(method, names);
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (!TrimSpaces(names[i]).empty()) classes.insert(static_cast<int>(i));
+  return classes;
+}
 
 bool TJournalRules::KnowsAccount(const Cp932String& code) const {
   return accounts_ && accounts_(code).has_value();
@@ -169,7 +217,7 @@ std::vector<TJournalBreach> TJournalRules::Check(const std::vector<VoucherLine>&
   }
 
   std::vector<TJournalBreach> breaches;
-  TRulesBreachFinder finder(accounts_, breaches);
+  TRulesBreachFinder finder(accounts_, rules_, breaches);
   for (int number : order) {
     const std::vector<std::size_t>& members = vouchers[number];
     std::vector<VoucherLine> voucher;

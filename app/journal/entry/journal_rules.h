@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,13 @@ struct TJournalBreach {
   std::string Why;
 };
 
-// The chart and fiscal start of one data folder's books.
+// The chart, fiscal start and tax classes of one data folder's books.
 class TJournalRules {
  public:
-  // The accounts of `kamoku` and `Head.会計期首` of `database` ("AAA", or a
-  // database component's name).
+  // The accounts of `kamoku`, `Head.会計期首` and the tax classes of
+  // `database` ("AAA", or a database component's name).
   static TJournalRules Of(const std::string& database);
-  TJournalRules(TVoucherAccountLookup accounts, platform::TDateTime fiscal_start);
+  TJournalRules(TVoucherAccountLookup accounts, platform::TDateTime fiscal_start, TTaxClassSet tax_classes = {});
 
   // Every breach of the vouchers that `lines` make (lines of one `SNo` are one
   // voucher), in the order of the lines.
@@ -45,11 +46,18 @@ class TJournalRules {
   bool KnowsAccount(const Cp932String& code) const;
   // The chart's accounts with their sub-accounts, for a writer's own checks.
   const TVoucherAccountLookup& Accounts() const { return accounts_; }
+  // The tax classes a side may carry, as Check holds them.
+  const TTaxClassSet& TaxClasses() const { return tax_classes_; }
 
  private:
   TVoucherAccountLookup accounts_;
+  TTaxClassSet tax_classes_;
   VoucherRules rules_;
 };
+
+// The tax classes of `database`'s books: those of its tax-class table
+// `syohizei` and those its tax method (`Head.PM3`) names.
+std::set<int> TaxClassesOf(const std::string& database);
 
 // The value of column `column` (1 to 17) of `line` as the user would read it.
 std::string JournalFieldText(const VoucherLine& line, int column);

@@ -107,6 +107,11 @@ std::optional<LineKeys::TFoundAccount> LineKeys::FindAccount(const Cp932String& 
   return found;
 }
 
+bool LineKeys::PostingAccount(const Cp932String& code) {
+  const std::optional<TFoundAccount> found = FindAccount(code);
+  return found && !found->Total();
+}
+
 Cp932String LineKeys::SubAccountName(const Cp932String& code, const Cp932String& sub) {
   if (code.empty() || sub.empty()) return {};
   sub_accounts_.Close();
@@ -202,10 +207,15 @@ TLineFocus LineKeys::CodeEnter(int index, bool credit) {
   }
   // An account not found proposes no class of the account found before it.
   (credit ? line.RflgF : line.LflgF) = found ? found->FlgF : Cp932String();
-  if (!found && !chosen.empty()) {
-    // A typed code the chart lacks is told and stays in the field to be
-    // corrected; the focus stays with it.
-    platform::ShowMessage(Cp932String(KeyText("「").bytes() + chosen.bytes() + KeyText("」は科目にないコードです。").bytes()));
+  // A heading or total line takes no voucher line: the statements add its
+  // figure up from the posting lines beneath it.
+  const bool total = found && found->Total();
+  if ((!found || total) && !chosen.empty()) {
+    // A typed code the chart lacks, or a total, is told and stays in the
+    // field to be corrected; the focus stays with it.
+    const char* why = total ? "」は見出しか合計の科目ですので、仕訳には使えません。" : "」は科目にないコードです。";
+    platform::ShowMessage(Cp932String(KeyText("「").bytes() + chosen.bytes() + KeyText(why).bytes()));
+    focus.Field = credit ? TLineField::R1 : TLineField::L1;
     (credit ? line.Rkamoku : line.Lkamoku) = Cp932String();
     picked_code_ = Cp932String();
     if (!credit) pick.PickCode2 = Cp932String();
@@ -230,9 +240,9 @@ void LineKeys::L1Exit(int index) {
     for (Cp932String* field : {&line.Lkamoku, &line.LHcode, &line.LHkamoku, &line.Lkingaku, &line.LflgS, &line.LkubunS})
       *field = Cp932String();
   }
-  // Only an account of the chart is learned, not a code typed wrong.
+  // Only a posting account of the chart is learned, not a code typed wrong.
   const Cp932String code = TrimSpaces(line.Lcode);
-  if (code.size() == kCodeLength && FindAccount(code)) LearnDebit(code);
+  if (code.size() == kCodeLength && PostingAccount(code)) LearnDebit(code);
 }
 
 void LineKeys::R1Exit(int index) {
@@ -242,7 +252,7 @@ void LineKeys::R1Exit(int index) {
       *field = Cp932String();
   }
   const Cp932String debit = TrimSpaces(line.Lcode), credit = TrimSpaces(line.Rcode);
-  if (debit.size() == kCodeLength && credit.size() == kCodeLength && FindAccount(debit) && FindAccount(credit))
+  if (debit.size() == kCodeLength && credit.size() == kCodeLength && PostingAccount(debit) && PostingAccount(credit))
     LearnPair(debit, credit);
 }
 

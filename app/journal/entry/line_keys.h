@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "app/core/text_helpers.h"
 #include "app/journal/entry/entry_screen_state.h"
 #include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
@@ -106,8 +107,12 @@ class LineKeys {
  private:
   struct TFoundAccount {
     Cp932String FlgA, FlgB, FlgD, FlgF, FlgH, Name;
+    // A heading or total line (FlgA other than 0; empty reads as 0).
+    bool Total() const { return WholeNumberText(TrimSpaces(FlgA)).value_or(0) != 0; }
   };
   std::optional<TFoundAccount> FindAccount(const Cp932String& code);
+  // Whether `code` is an account of the chart that takes voucher lines.
+  bool PostingAccount(const Cp932String& code);
   Cp932String SubAccountName(const Cp932String& code, const Cp932String& sub);
   bool TaxClassStored(const Cp932String& class_text);
   // Enter in a code field; `credit` the credit side.

@@ -114,8 +114,13 @@ TEST_F(LineKeysTest, EnterInTheCodesAndAmountsLooksUpProposesAndMovesOn) {
          EXPECT_TRUE(l.Lkamoku.empty());
        },
        {}, {"「99999」は科目にないコードです。"}},
-      {"a total line is not taken", [](TDenpyou3& l, LineKeysTest&) { l.Lcode = Cp932String("50200"); },
-       {{F::L1, K::Enter}}, {1, F::L5}, [](const TDenpyou3& l) { EXPECT_TRUE(l.Lcode.empty()); }, {}},
+      {"a total line is not taken: it is told and kept to be corrected, and the focus stays",
+       [](TDenpyou3& l, LineKeysTest&) { l.Lcode = Cp932String("50200"); }, {{F::L1, K::Enter}}, {1, F::L1},
+       [](const TDenpyou3& l) {
+         EXPECT_EQ(l.Lcode.bytes(), "50200");
+         EXPECT_TRUE(l.Lkamoku.empty());
+       },
+       {}, {"「50200」は見出しか合計の科目ですので、仕訳には使えません。"}},
       {"the counter list is the one of the line's own debit account",
        [](TDenpyou3& l, LineKeysTest& t) {
          l.Lcode = Cp932String("50100");

@@ -47,10 +47,13 @@ std::vector<TVoucherFault> VoucherRules::Check(const std::vector<VoucherLine>& l
       *account = accounts_ ? accounts_(*code) : std::nullopt;
       if (!*account) {
         fault(TVoucherRule::UnknownAccount, n);
-      } else if ((*account)->KeepsSubAccounts == sub->empty() || !KnowsSubAccount(**account, *sub)) {
-        fault(TVoucherRule::SubAccount, n);
+        continue;
       }
+      if ((*account)->Total) fault(TVoucherRule::TotalAccount, n);
+      if ((*account)->KeepsSubAccounts == sub->empty() || !KnowsSubAccount(**account, *sub))
+        fault(TVoucherRule::SubAccount, n);
     }
+    if (!KnowsTaxClass(line.LflgS) || !KnowsTaxClass(line.RflgS)) fault(TVoucherRule::TaxClass, n);
     if (line.hizuke < fiscal_start_) fault(TVoucherRule::BeforeFiscalStart, n);
     if (line.FlgT < 0 || line.FlgT > kMaxDept) fault(TVoucherRule::Department, n);
     if (line.FlgT == 0) {
@@ -64,6 +67,10 @@ std::vector<TVoucherFault> VoucherRules::Check(const std::vector<VoucherLine>& l
   }
   if (debits != credits) fault(TVoucherRule::Balance, 0);
   return faults;
+}
+
+bool VoucherRules::KnowsTaxClass(const std::optional<int>& tax_class) const {
+  return !tax_class || !tax_classes_ || tax_classes_->count(*tax_class) > 0;
 }
 
 int DepartmentVoucherOffset(int dept) { return dept == 0 ? kDepartmentZeroOffset : dept * kVoucherRange; }

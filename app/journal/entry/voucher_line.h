@@ -57,6 +57,10 @@ struct TVoucherAccount {
   // a line's sub-account must then be one of them. Null leaves the code
   // unchecked, as a caller that only picks from the list needs no check.
   std::shared_ptr<const std::set<std::string>> SubAccounts{};
+  // A heading or total line (kamoku.FlgA other than 0): the statements add
+  // its figure up from the posting lines beneath, so a line posted to it
+  // would leave the books.
+  bool Total = false;
 };
 // Whether `sub` is one of `account`'s sub-accounts; any code is, when the
 // lookup lists none.
@@ -75,6 +79,8 @@ enum class TVoucherRule {
   SameOnAllLines,   // date, department and the two marks agree
   Department,       // a department outside 0 to 20
   UnknownAccount,   // a code that is not in the chart
+  TotalAccount,     // a heading or total line of the chart
+  TaxClass,         // a tax class that is no class
 };
 
 struct TVoucherFault {
@@ -83,17 +89,25 @@ struct TVoucherFault {
   friend bool operator==(const TVoucherFault&, const TVoucherFault&) = default;
 };
 
+// The tax classes a side may carry (those of the tax-class table and those
+// the tax method names); none leaves the classes unchecked, for a caller
+// that holds no tax-class table.
+using TTaxClassSet = std::optional<std::set<int>>;
+
 // Checks a whole voucher (its stored rows) against the rules; no fault means
 // it may be stored.
 class VoucherRules {
  public:
-  VoucherRules(TVoucherAccountLookup accounts, platform::TDateTime fiscal_start)
-      : accounts_(std::move(accounts)), fiscal_start_(fiscal_start) {}
+  VoucherRules(TVoucherAccountLookup accounts, platform::TDateTime fiscal_start, TTaxClassSet tax_classes = {})
+      : accounts_(std::move(accounts)), fiscal_start_(fiscal_start), tax_classes_(std::move(tax_classes)) {}
   std::vector<TVoucherFault> Check(const std::vector<VoucherLine>& lines) const;
+  // Whether a side may carry `tax_class` (none is no class at all, and may).
+  bool KnowsTaxClass(const std::optional<int>& tax_class) const;
 
  private:
   TVoucherAccountLookup accounts_;
   platform::TDateTime fiscal_start_;
+  TTaxClassSet tax_classes_;
 };
 
 // A number for a new voucher, or why there is none (`Error` CP932).

@@ -29,10 +29,13 @@ VoucherLine Line(int sub_no, const char* left, std::optional<Yen> debit, const c
   return line;
 }
 
-// 10100 cash, 40100 utilities (apportionable), 20100 bank with sub-accounts.
+// 10100 cash, 40100 utilities (apportionable), 20100 bank with sub-accounts,
+// 10000 their total.
 std::optional<TVoucherAccount> Chart(const Cp932String& code) {
-  static const std::map<std::string, TVoucherAccount> chart = {
-      {"10100", {false, false}}, {"40100", {false, true}}, {"20100", {true, false}}};
+  static const std::map<std::string, TVoucherAccount> chart = {{"10100", {false, false}},
+                                                               {"40100", {false, true}},
+                                                               {"20100", {true, false}},
+                                                               {"10000", {false, false, nullptr, true}}};
   auto found = chart.find(code.bytes());
   if (found == chart.end()) return std::nullopt;
   return found->second;
@@ -80,6 +83,10 @@ TEST(VoucherRulesTest, EachRuleRefusesWhatBreaksItAndOnlyThat) {
       {"sub-account given", WithSub({Line(1, "40100", 10, "20100", 10)}, "001"), {}},
       {"sub-account where none is kept", WithSub(single, "001"), {{R::SubAccount, 1}}},
       {"unknown account", {Line(1, "99999", 10, "10100", 10)}, {{R::UnknownAccount, 1}}},
+      {"a total account", {Line(1, "40100", 10, "10000", 10)}, {{R::TotalAccount, 1}}},
+      {"a tax class the books know", Changed(single, 0, [](VoucherLine& l) { l.LflgS = 11; }), {}},
+      {"a tax class that is no class", Changed(single, 0, [](VoucherLine& l) { l.RflgS = 15; }),
+       {{R::TaxClass, 1}}},
       {"before the fiscal start", Changed(single, 0, [](VoucherLine& l) { l.hizuke = Day(2024, 3, 31); }),
        {{R::BeforeFiscalStart, 1}}},
       {"department 0 single apportionable", {Line(1, "40100", 10, "10100", 10, 0)}, {}},
@@ -94,7 +101,7 @@ TEST(VoucherRulesTest, EachRuleRefusesWhatBreaksItAndOnlyThat) {
        {{R::SameOnAllLines, 2}}},
       {"empty and 0 both ordinary", Changed(gapped, 1, [](VoucherLine& l) { l.FlgV = 0; }), {}},
   };
-  const VoucherRules rules(Chart, Day(2024, 4, 1));
+  const VoucherRules rules(Chart, Day(2024, 4, 1), std::set<int>{0, 1, 11});
   for (const RuleCase& c : cases) EXPECT_EQ(rules.Check(c.lines), c.faults) << c.name;
 }
 

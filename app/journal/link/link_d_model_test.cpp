@@ -10,6 +10,8 @@
 #include <fstream>
 #include <map>
 
+#include "app/journal/entry/journal_rules.h"
+#include "app/journal/entry/testing/bad_lines.h"
 #include "app/journal/link/testing/link_fixture.h"
 #include "app/program/program.h"
 
@@ -258,6 +260,40 @@ TEST_F(LinkDModelTest, AProductLineAgainstTheBooksRulesRefusesTheRun) {
   EXPECT_NE(said.find("社会福祉法人会計の伝票番号【6】の 2 行目の日付「2024/03/31」：会計期首よりも古い日付です。"),
             std::string::npos)
       << said;
+}
+
+// The table of bad lines every writer refuses, made of the product's line
+// 5-2 (its line 1 is skipped, so line 2 stands alone: 11100 現金 /
+// 41100 保育料収入) and the link of 11100. The converter's file brings no
+// sub-account and no tax class over.
+TEST_F(LinkDModelTest, EveryBadLineOfTheTableRefusesTheRun) {
+  for (const testing::TBadLine& bad : testing::BadLines()) {
+    if (bad.Kind == testing::TBadLineKind::UnknownSubAccount || bad.Kind == testing::TBadLineKind::NoTaxClass) continue;
+    SCOPED_TRACE(bad.Name);
+    const VoucherLine v = testing::BadVoucherLine(bad, 5, 1);
+    std::map<std::string, std::string> files = ProductFiles();
+    std::string& journal_file = files["Sdenpyou1.CSV"];
+    const std::string line = "5,2,2024/04/10,11100,41100,,,300,300,";
+    journal_file.replace(journal_file.find(line), line.size(),
+                         "5,2," + platform::FormatDateTime("yyyy/mm/dd", v.hizuke) + ",11100,41100,,," +
+                             std::to_string(*v.Lkingaku) + "," + std::to_string(*v.Rkingaku) + ",");
+    auto model = Opened(Fake(files));
+    Convert(*model);
+    LinkAll();
+    if (v.Lcode.bytes() != testing::kGoodDebit)
+      RunSql("AAA", "UPDATE LinkD SET Gkamoku_CD = '" + v.Lcode.ToUtf8() + "' WHERE Skamoku_CD = '11100'");
+    model->Reload();
+    const auto journal = Journal();
+    boxes_.Answer(mrYes);
+    EXPECT_FALSE(model->Button2Click());
+    EXPECT_EQ(Journal(), journal);
+    const std::string said = boxes_.texts().back();
+    EXPECT_NE(said.find(std::string("社会福祉法人会計の伝票番号【5】の 2 行目の") +
+                        kJournalFieldNames[static_cast<std::size_t>(bad.Column - 1)] + "「" +
+                        (bad.Value ? bad.Value : "5") + "」：" + bad.Cause),
+              std::string::npos)
+        << said;
+  }
 }
 
 TEST_F(LinkDModelTest, LinksTheConverterWayAndClearsUnlinkedRows) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/journal/entry/journal_rules.h"
+#include "app/journal/entry/testing/bad_lines.h"
 #include "app/journal/link/link_edits.h"
 #include "app/journal/link/testing/link_fixture.h"
 #include "app/program/program.h"
@@ -197,10 +199,12 @@ TEST_F(LinkModelTest, IntoDepartmentZeroTheRuleBreaksRefuseAndTheNumbersStayBelo
 // import, naming the product's voucher and line; the department stays.
 TEST_F(LinkModelTest, AProductLineAgainstTheBooksRulesRefusesTheImport) {
   struct Case {
-    const char* name;
-    const char* change;
-    const char* said;
-  } cases[] = {
+    std::string name;
+    std::string change;
+    std::string said;
+    std::string link = "10110";  // the product's 11100 linked to
+  };
+  std::vector<Case> cases = {
       {"a compound side without a link", "UPDATE denpyou1 SET Rcode = '41200' WHERE SNo = 10025 AND Sub_No = 1",
        "社会福祉法人会計の伝票番号【10025】の 1 行目の貸方科目「」：金額があるのに科目コードがありません。"},
       {"before the fiscal start", "UPDATE denpyou1 SET hizuke = '2024-03-31' WHERE SNo = 10023",
@@ -208,8 +212,25 @@ TEST_F(LinkModelTest, AProductLineAgainstTheBooksRulesRefusesTheImport) {
       {"unbalanced", "UPDATE denpyou1 SET Rkingaku = 900 WHERE SNo = 10025 AND Sub_No = 2",
        "社会福祉法人会計の伝票番号【10025】の 1 行目の伝票番号「10025」：この伝票は借方合計 3,000 と貸方合計 2,900"},
   };
+  // The table of bad lines every writer refuses, made of the product's
+  // voucher 10023 (11100 現金 / 41100 保育料収入) and the link of 11100.
+  for (const testing::TBadLine& bad : testing::BadLines()) {
+    const VoucherLine v = testing::BadVoucherLine(bad, 10023, 1);
+    const bool on_account = v.Lcode.bytes() != testing::kGoodDebit;
+    const std::string change =
+        "UPDATE denpyou1 SET hizuke = '" + platform::FormatDateTime("yyyy-mm-dd", v.hizuke) + "', LHcode = " +
+        (v.LHcode.empty() ? std::string("NULL") : "'" + v.LHcode.ToUtf8() + "'") +
+        ", Lkingaku = " + std::to_string(*v.Lkingaku) + ", Rkingaku = " + std::to_string(*v.Rkingaku) +
+        ", LflgS = " + (v.LflgS ? std::to_string(*v.LflgS) : std::string("NULL")) + " WHERE SNo = 10023";
+    cases.push_back({bad.Name, change,
+                     std::string("社会福祉法人会計の伝票番号【10023】の 1 行目の") +
+                         kJournalFieldNames[static_cast<std::size_t>(bad.Column - 1)] + "「" +
+                         (bad.Value ? bad.Value : "10023") + "」：" + bad.Cause,
+                     on_account ? v.Lcode.ToUtf8() : "10110"});
+  }
   for (const Case& c : cases) {
     LinkProduct();
+    RunSql("AAA", "UPDATE Link SET Gkamoku_CD = '" + c.link + "' WHERE Skamoku_CD = '11100'");
     ProductSql(c.change);
     const auto before = Journal();
     ClearBoxes();

@@ -4,7 +4,8 @@
 // sub-account it needs, or a sub-account on an account that keeps none is
 // refused with its voucher, line, field and cause, and nothing of the
 // write-back reaches the journal; a correction that keeps the rules is
-// written. Typed into the real grid. With KURA_SCREENSHOT_DIR set the tab
+// written; so is the table of bad lines every writer refuses, as far as
+// the grid has its fields. Typed into the real grid. With KURA_SCREENSHOT_DIR set the tab
 // holding a refused correction is left as voucher_search_rules_refused.png.
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "app/journal/entry/entry_view.h"
+#include "app/journal/entry/journal_rules.h"
+#include "app/journal/entry/testing/bad_lines.h"
 #include "app/journal/entry/testing/entry_screen_book.h"
 #include "app/journal/tools/voucher_search_view.h"
 #include "app/program/program.h"
@@ -30,7 +33,7 @@ namespace {
 using TRows = std::vector<std::vector<std::string>>;
 
 // Grid columns.
-constexpr int kDebitAmount = 5, kDebitCode = 8, kDebitSub = 10;
+constexpr int kDebitAmount = 5, kDebitTax = 7, kDebitCode = 8, kDebitSub = 10;
 
 class SearchRulesTest : public testing::EntryScreenFolderTest {
  protected:
@@ -128,6 +131,58 @@ TEST_F(SearchRulesTest, ACorrectionThatKeepsTheRulesIsWritten) {
   EXPECT_EQ(Journal(), (TRows{{"30001", "10110", "", "40100", "1000", "1000"}, {"30002", "10110", "", "40100", "2000", "2000"}}));
   EXPECT_FALSE(tab.Model().Pending());
   screen.done(QDialog::Accepted);
+}
+
+// The table of bad lines every writer refuses, through the fields the grid
+// has: a correction onto a total account or a class that is no class (the
+// grid takes any class of two digits up to 20) is refused by 変更確定 with
+// its cause. The grid has no date and keeps a line's two amounts equal; a
+// code or sub-account the work chart lacks the grid does not post as typed,
+// so it never reaches the journal either.
+TEST_F(SearchRulesTest, EveryBadLineOfTheTableTheGridCanHoldIsRefusedByTheWriteBack) {
+  using testing::TBadLineKind;
+  const TRows stored = Journal();
+  for (const testing::TBadLine& bad : testing::BadLines()) {
+    SCOPED_TRACE(bad.Name);
+    int row = 0, column = 0;
+    std::string typed = bad.Value == nullptr ? "" : bad.Value;
+    bool rules_refuse = true;  // posted by the grid, refused by the write-back
+    switch (bad.Kind) {
+      case TBadLineKind::TotalAccount: column = kDebitCode; break;
+      case TBadLineKind::NoTaxClass: column = kDebitTax; break;
+      case TBadLineKind::UnknownAccount: column = kDebitCode, rules_refuse = false; break;
+      case TBadLineKind::UnknownSubAccount: row = 1, column = kDebitSub, rules_refuse = false; break;
+      case TBadLineKind::BeforeFiscalStart:  // no date in the grid
+      case TBadLineKind::Unbalanced:         // one amount for both sides
+        continue;
+    }
+    platform::testing::ScriptedMessageBoxes boxes;
+    TInput3 screen(Program(), state_);
+    screen.setGeometry(0, 0, 1024, 768);
+    testing::TInputDriver input(screen);
+    screen.PageControl1()->setCurrentIndex(static_cast<int>(TEntryTab::Search));
+    auto& tab = *static_cast<TVoucherSearchTab*>(screen.findChild<QWidget*>("TabSheet6"));
+    input.ClickButton("Button15");  // 検索実行
+    QTableWidget& grid = *tab.Grid();
+    ASSERT_EQ(grid.rowCount(), 2);
+    input.ClickCell(grid, row, column);
+    ASSERT_TRUE(testing::GridEditorOpen(grid));
+    input.Press(Qt::Key_A, Qt::ControlModifier);
+    input.Type(typed.c_str());
+    input.ClickCell(grid, 1 - row, 17);  // leaving the row posts it
+    ASSERT_TRUE(tab.Model().Pending() || !rules_refuse);
+    if (tab.Model().Pending()) {
+      boxes.Answer(platform::mrYes);
+      input.ClickButton("Button10");  // 変更確定
+      const std::string place = "伝票番号 " + std::to_string(30001 + row) + " の 1 行目の" +
+                                kJournalFieldNames[static_cast<std::size_t>(bad.Column - 1)] + "「" + typed + "」：";
+      ASSERT_FALSE(boxes.texts().empty());
+      EXPECT_NE(boxes.texts().back().find(place + bad.Cause), std::string::npos) << boxes.texts().back();
+    }
+    EXPECT_EQ(Journal(), stored);
+    EXPECT_EQ(Value("AAA", "Select Count(*) From denpyou1 Where LflgS Is Not Null"), "0") << "no class written";
+    screen.done(QDialog::Accepted);
+  }
 }
 
 }  // namespace

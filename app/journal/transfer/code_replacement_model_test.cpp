@@ -40,17 +40,17 @@ TEST_F(CodeReplacementTest, ReplacesBothSidesOnceWithinTheLimits) {
   } cases[] = {
       {"everything", true, 0, true,
        {{"1", "50220", "50220", "", ""},
-        {"2", "50220", "50200", "", ""},
-        {"3", "50200", "10110", "", ""},
+        {"2", "50220", "50100", "", ""},
+        {"3", "50100", "10110", "", ""},
         {"4", "10120", "10110", "001", "001"}}},
       {"department 1", false, 1, true,
        {{"1", "50220", "50220", "", ""},
         {"2", "50210", "50220", "", ""},
-        {"3", "50200", "10110", "", ""},
+        {"3", "50100", "10110", "", ""},
         {"4", "10120", "10110", "001", "001"}}},
       {"April", true, 0, false,
        {{"1", "50220", "50220", "", ""},
-        {"2", "50220", "50200", "", ""},
+        {"2", "50220", "50100", "", ""},
         {"3", "50220", "10110", "", ""},
         {"4", "10120", "10110", "001", "001"}}},
   };
@@ -60,7 +60,7 @@ TEST_F(CodeReplacementTest, ReplacesBothSidesOnceWithinTheLimits) {
     testing::RunSql("AAA", "UPDATE denpyou1 SET Lcode='50220' WHERE SNo=3");
     // A→B and B→C: an A becomes B, never C.
     ASSERT_TRUE(model_.StorePairs({{Cp932String("50210"), Cp932String("50220")},
-                                   {Cp932String("50220"), Cp932String("50200")}}));
+                                   {Cp932String("50220"), Cp932String("50100")}}));
     model_.AllDepts = c.all_depts;
     model_.DeptItem = c.dept;
     model_.AllDates = c.all_dates;
@@ -106,6 +106,8 @@ TEST_F(CodeReplacementTest, RefusesAnEmptyUnknownOrRuleBreakingNewCodeBeforeAnyC
        "99999は存在しない科目コードですので処理を中断します。"},
       {"an account that keeps sub-accounts", 0, {Cp932String("10110"), Cp932String("10120")},
        "伝票番号 3 の 1 行目の貸方補助「」：補助科目のある科目ですので、補助コードが必要です。"},
+      {"a total account", 0, {Cp932String("50220"), Cp932String("50200")},
+       "伝票番号 3 の 1 行目の借方科目「50200」：見出しか合計の科目ですので、仕訳には使えません。"},
       {"empty sub-account code", 1, {Cp932String("001"), Cp932String("")},
        "【001】の変更後のコードが空欄ですので処理を中断します。"},
   };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/journal/entry/testing/bad_lines.h"
 #include "app/journal/transfer/testing/transfer_fixture.h"
 #include "app/program/program.h"
 
@@ -125,6 +126,26 @@ TEST_F(CustomerCsvTest, ALineAgainstTheBooksRulesRefusesTheFileNamingItsLineAndC
     EXPECT_EQ(Run(1, "rules.CSV"), 0) << c.name;
     EXPECT_TRUE(Brief().empty()) << c.name;
     EXPECT_NE(boxes_.texts().back().find(c.named), std::string::npos) << c.name << ": " << boxes_.texts().back();
+  }
+
+  // The table of bad lines every writer refuses, each as the file's line 3;
+  // the file has no sub-account and no tax-class column.
+  for (const testing::TBadLine& bad : testing::BadLines()) {
+    if (bad.Kind == testing::TBadLineKind::UnknownSubAccount || bad.Kind == testing::TBadLineKind::NoTaxClass) continue;
+    const VoucherLine v = testing::BadVoucherLine(bad, 2, 1);
+    const std::string date = platform::FormatDateTime("yyyy/mm/dd", v.hizuke);
+    const std::string line = "1,本部," + date + "," + v.Lcode.ToUtf8() + ",x," + std::to_string(*v.Lkingaku) + "," +
+                             v.Rcode.ToUtf8() + ",y," + std::to_string(*v.Rkingaku) + ",a,\r\n";
+    // A fault of the voucher as a whole is told at its date.
+    const bool at_code = bad.Column == 4;
+    const std::string named = std::string("3 行目の ") + (at_code ? "4 列目（借方コード）「" : "3 列目（年月日）「") +
+                              (at_code ? bad.Value : date) + "」：" + bad.Cause;
+    WriteJournal({});
+    WriteFile("rules.CSV", std::string(kOfficeCsvHeader) + "1,本部,2024/04/01,50210,消耗品費,10,10110,現金,10,a,\r\n" +
+                               line);
+    EXPECT_EQ(Run(1, "rules.CSV"), 0) << bad.Name;
+    EXPECT_TRUE(Brief().empty()) << bad.Name;
+    EXPECT_NE(boxes_.texts().back().find(named), std::string::npos) << bad.Name << ": " << boxes_.texts().back();
   }
 }
 

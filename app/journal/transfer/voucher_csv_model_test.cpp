@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/journal/entry/journal_rules.h"
+#include "app/journal/entry/testing/bad_lines.h"
 #include "app/journal/transfer/testing/transfer_fixture.h"
 #include "app/program/program.h"
 #include "platform/ui/modal_result.h"
@@ -296,6 +298,28 @@ TEST_F(VoucherCsvTest, ALineAgainstTheBooksRulesRefusesTheFileNamingItsLineAndCo
       EXPECT_EQ(Journal(), before) << c.name;
       const std::string said = boxes_.texts().back();
       for (const char* named : c.named) EXPECT_NE(said.find(named), std::string::npos) << c.name << ": " << said;
+    }
+  }
+
+  // The table of bad lines every writer refuses, each as the file's line 3.
+  for (const testing::TBadLine& bad : testing::BadLines()) {
+    const VoucherLine v = testing::BadVoucherLine(bad, 2, 1);
+    auto quoted = [](const Cp932String& text) { return "\"" + text.ToUtf8() + "\""; };
+    auto whole = [](const auto& value) { return value ? std::to_string(*value) : std::string(); };
+    const std::string line = "2,1,\"" + platform::FormatDateTime("yyyy/mm/dd", v.hizuke) + "\"," + quoted(v.Lcode) +
+                             "," + quoted(v.Rcode) + "," + quoted(v.LHcode) + "," + quoted(v.RHcode) + "," +
+                             whole(v.Lkingaku) + "," + whole(v.Rkingaku) + ",\"\",\"\"," + whole(v.LflgS) + "," +
+                             whole(v.RflgS) + ",1,0,0,0\r\n";
+    const std::string named = "3 行目の " + std::to_string(bad.Column) + " 列目（" +
+                              kJournalFieldNames[static_cast<std::size_t>(bad.Column - 1)] + "）「" +
+                              (bad.Value ? bad.Value : "2") + "」：" + bad.Cause;
+    WriteJournal({TransferLine(1, 1, "2024-04-01", 1, "50210", "10110", 1)});
+    const Table before = Journal();
+    WriteFile("rules.CSV", std::string(kVoucherCsvHeader) + good + line);
+    for (int mode : {kOverwriteSyncMode, kAppendMode}) {
+      EXPECT_EQ(Import("rules.CSV", mode), 0) << bad.Name;
+      EXPECT_EQ(Journal(), before) << bad.Name;
+      EXPECT_NE(boxes_.texts().back().find(named), std::string::npos) << bad.Name << ": " << boxes_.texts().back();
     }
   }
 }
