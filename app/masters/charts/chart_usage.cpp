@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/core/text_helpers.h"
 #include "app/program/department_names.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_query.h"
@@ -120,6 +121,55 @@ std::vector<TChartUse> AccountUses(const Cp932String& code) {
   return uses.List();
 }
 
+std::vector<TChartUse> SubAccountsUses(const Cp932String& code) {
+  Uses uses;
+  CountVoucherLines(uses, "(Lcode = :a1 AND LHcode IS NOT NULL) OR (Rcode = :a2 AND RHcode IS NOT NULL)",
+                    [&code](kura::TKuraQuery& query) {
+                      SetText(query, "a1", code);
+                      SetText(query, "a2", code);
+                    });
+  ReadAmounts(uses, "Mhojokamoku", "kamoku_CD = :c", false,
+              [&code](kura::TKuraQuery& query) { SetText(query, "c", code); });
+  return uses.List();
+}
+
+TAccountTies AccountTies(const Cp932String& code) {
+  TAccountTies ties;
+  kura::TKuraQuery query;
+  Prepare(query, "SELECT SNo, 科目名 FROM kamoku2 WHERE code = :c ORDER BY SNo");
+  SetText(query, "c", code);
+  query.Open();
+  for (query.First(); !query.Eof(); query.Next()) ties.FundLines.push_back(TrimSpaces(query.Fields()[1]->AsString()));
+  query.Close();
+  // The link tables and the templates exist once their screens made them.
+  auto count = [&code](const char* database, const char* table, const char* where) -> long long {
+    if (!TableExists(database, table)) return 0;
+    kura::TKuraQuery rows;
+    Prepare(rows, std::string("SELECT COUNT(*) FROM ") + table + " WHERE " + where);
+    rows.SetDatabaseName(database);
+    for (const char* param : {"c1", "c2"})
+      if (std::string(where).find(std::string(":") + param) != std::string::npos) SetText(rows, param, code);
+    rows.Open();
+    const long long n = rows.Fields()[0]->AsInteger();
+    rows.Close();
+    return n;
+  };
+  for (const char* table : {"Link", "LinkD", "LinkCF", "LinkCFD"}) ties.LinkRows += count("AAA", table, "Gkamoku_CD = :c1");
+  ties.TemplateLines = count("WWW", "DMem", "Lcode = :c1 OR Rcode = :c2");
+  return ties;
+}
+
+Cp932String TiesText(const TAccountTies& ties) {
+  if (ties.Empty()) return {};
+  std::string text = UsageText("次のものはこの科目を指したまま残ります。").bytes();
+  for (const Cp932String& line : ties.FundLines)
+    text += "\r\n" + UsageText("資金収支科目「").bytes() + line.bytes() + UsageText("」").bytes();
+  if (ties.LinkRows > 0) text += "\r\n" + UsageText("科目の連携表 " + std::to_string(ties.LinkRows) + "行").bytes();
+  if (ties.TemplateLines > 0)
+    text += "\r\n" + UsageText("仕訳の雛型 " + std::to_string(ties.TemplateLines) + "行").bytes();
+  return Cp932String(text);
+}
+
 std::vector<TChartUse> FundLineUses(int sno, const Cp932String& code) {
   Uses uses;
   if (!code.empty()) CountAccountLines(uses, code);
@@ -146,8 +196,14 @@ std::vector<TChartUse> SubAccountUses(const Cp932String& account, const Cp932Str
 
 Cp932String InUseMessage(const Cp932String& name, const std::vector<TChartUse>& uses,
                          const std::vector<Cp932String>& dept_names) {
-  std::string text = UsageText("「").bytes() + name.bytes() +
-                     UsageText("」は次の部門で使われていますので、削除できません。").bytes();
+  return InUseMessageLed(Cp932String(UsageText("「").bytes() + name.bytes() +
+                                     UsageText("」は次の部門で使われていますので、削除できません。").bytes()),
+                         uses, dept_names);
+}
+
+Cp932String InUseMessageLed(const Cp932String& lead, const std::vector<TChartUse>& uses,
+                            const std::vector<Cp932String>& dept_names) {
+  std::string text = lead.bytes();
   for (const TChartUse& use : uses) {
     std::string line = DeptName(use.Dept, dept_names).bytes();
     if (use.VoucherLines > 0)
@@ -162,18 +218,26 @@ Cp932String InUseMessage(const Cp932String& name, const std::vector<TChartUse>& 
 }
 
 void ShowChartRowInUse(const Cp932String& name, const std::vector<TChartUse>& uses) {
+  ShowInUse(Cp932String(UsageText("「").bytes() + name.bytes() +
+                        UsageText("」は次の部門で使われていますので、削除できません。").bytes()),
+            uses);
+}
+
+void ShowInUse(const Cp932String& lead, const std::vector<TChartUse>& uses) {
   kura::TKuraTable bumon;
   PointTable(bumon, "AAA", "BUMON");
-  platform::MessageDlg(InUseMessage(name, uses, ReadDepartmentNames(bumon)), platform::TMsgDlgType::mtWarning,
+  platform::MessageDlg(InUseMessageLed(lead, uses, ReadDepartmentNames(bumon)), platform::TMsgDlgType::mtWarning,
                        platform::mbOK);
 }
 
-bool MayDeleteChartRow(const Cp932String& name, const std::vector<TChartUse>& uses) {
+bool MayDeleteChartRow(const Cp932String& name, const std::vector<TChartUse>& uses, const Cp932String& left_behind) {
   if (!uses.empty()) {
     ShowChartRowInUse(name, uses);
     return false;
   }
-  const Cp932String question(UsageText("「").bytes() + name.bytes() + UsageText("」を削除してもよろしいですか？").bytes());
+  std::string text = UsageText("「").bytes() + name.bytes() + UsageText("」を削除してもよろしいですか？").bytes();
+  if (!left_behind.empty()) text += "\r\n" + left_behind.bytes();
+  const Cp932String question(text);
   return platform::MessageDlg(question, platform::TMsgDlgType::mtConfirmation, platform::mbYesNo) == platform::mrYes;
 }
 
