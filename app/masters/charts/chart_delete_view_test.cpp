@@ -71,6 +71,9 @@ TEST_F(ChartDeleteTest, TheNavigatorsDeleteRefusesWhatTheBooksUseAndAsksBeforeTh
   // of a voucher template.
   MakeOrUpgradeTable("AAA", FindLayout(LinkLayouts(), "Link"));
   testing::RunSql("AAA", "INSERT INTO Link (Skamoku_CD, Gkamoku_CD) VALUES ('S5010', '50100')");
+  // 次年度繰越支払資金 by a row of the fund link table.
+  MakeOrUpgradeTable("AAA", FindLayout(LinkLayouts(), "LinkCF"));
+  testing::RunSql("AAA", "INSERT INTO LinkCF (Skamoku_SNo, Gkamoku_SNo, Gkamoku_CD) VALUES (9, 300, '#0020')");
   CreateMissingTable("WWW", TemplateLinesLayout());
   testing::RunSql("WWW", "INSERT INTO DMem (GID, SNo, Sub_No, Lcode, Rcode) VALUES (0, 5, 1, '50100', '10110')");
   testing::RunSql("WWW", "INSERT INTO DMem (GID, SNo, Sub_No, Lcode, Rcode) VALUES (0, 5, 2, '10110', '50100')");
@@ -102,7 +105,9 @@ TEST_F(ChartDeleteTest, TheNavigatorsDeleteRefusesWhatTheBooksUseAndAsksBeforeTh
         "幼稚園　伝票 1行"},
        false},
       {1, 0, "300", "SELECT COUNT(*) FROM kamoku2 WHERE SNo = 300", {platform::mrYes},
-       {"「次年度繰越支払資金」を削除してもよろしいですか？"}, true},
+       {"「次年度繰越支払資金」を削除してもよろしいですか？\r\n次のものはこの科目を指したまま残ります。\r\n"
+        "科目の連携表 1行"},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Key);

@@ -278,7 +278,8 @@ bool ChartScreenModel::DeleteFundLine(int row) {
   bool deleted = false;
   try {
     const std::vector<TChartUse> uses = TemplateMode() ? std::vector<TChartUse>{} : FundLineUses(*line.SNo, line.code);
-    if (!MayDeleteChartRow(TrimSpaces(line.name), uses)) return false;
+    const Cp932String left_behind = TemplateMode() || !uses.empty() ? Cp932String() : TiesText(FundLineTies(*line.SNo));
+    if (!MayDeleteChartRow(TrimSpaces(line.name), uses, left_behind)) return false;
     ChartTable kamoku2(database_, "kamoku2");
     if (kamoku2->FindKey({platform::TVariant(*line.SNo)})) {
       kamoku2->Delete();

@@ -104,6 +104,22 @@ void CountAccountLines(Uses& uses, const Cp932String& code) {
   });
 }
 
+// The rows of `table` the `where` text selects (its parameters set by
+// `bind`); 0 when the table is not there (the link tables and the templates
+// exist once their screens made them).
+template <typename Bind>
+long long CountRows(const char* database, const char* table, const std::string& where, Bind bind) {
+  if (!TableExists(database, table)) return 0;
+  kura::TKuraQuery rows;
+  Prepare(rows, std::string("SELECT COUNT(*) FROM ") + table + " WHERE " + where);
+  rows.SetDatabaseName(database);
+  bind(rows);
+  rows.Open();
+  const long long n = rows.Fields()[0]->AsInteger();
+  rows.Close();
+  return n;
+}
+
 Cp932String DeptName(int dept, const std::vector<Cp932String>& names) {
   if (dept >= 0 && dept < static_cast<int>(names.size()) && !names[dept].empty()) return names[dept];
   return UsageText(dept == 0 ? "法人全体" : "部門" + std::to_string(dept));
@@ -141,21 +157,21 @@ TAccountTies AccountTies(const Cp932String& code) {
   query.Open();
   for (query.First(); !query.Eof(); query.Next()) ties.FundLines.push_back(TrimSpaces(query.Fields()[1]->AsString()));
   query.Close();
-  // The link tables and the templates exist once their screens made them.
-  auto count = [&code](const char* database, const char* table, const char* where) -> long long {
-    if (!TableExists(database, table)) return 0;
-    kura::TKuraQuery rows;
-    Prepare(rows, std::string("SELECT COUNT(*) FROM ") + table + " WHERE " + where);
-    rows.SetDatabaseName(database);
-    for (const char* param : {"c1", "c2"})
-      if (std::string(where).find(std::string(":") + param) != std::string::npos) SetText(rows, param, code);
-    rows.Open();
-    const long long n = rows.Fields()[0]->AsInteger();
-    rows.Close();
-    return n;
-  };
-  for (const char* table : {"Link", "LinkD", "LinkCF", "LinkCFD"}) ties.LinkRows += count("AAA", table, "Gkamoku_CD = :c1");
-  ties.TemplateLines = count("WWW", "DMem", "Lcode = :c1 OR Rcode = :c2");
+  for (const char* table : {"Link", "LinkD", "LinkCF", "LinkCFD"})
+    ties.LinkRows +=
+        CountRows("AAA", table, "Gkamoku_CD = :c", [&code](kura::TKuraQuery& rows) { SetText(rows, "c", code); });
+  ties.TemplateLines = CountRows("WWW", "DMem", "Lcode = :c1 OR Rcode = :c2", [&code](kura::TKuraQuery& rows) {
+    SetText(rows, "c1", code);
+    SetText(rows, "c2", code);
+  });
+  return ties;
+}
+
+TAccountTies FundLineTies(int sno) {
+  TAccountTies ties;
+  for (const char* table : {"LinkCF", "LinkCFD"})
+    ties.LinkRows += CountRows("AAA", table, "Gkamoku_SNo = :s",
+                               [sno](kura::TKuraQuery& rows) { rows.ParamByName("s").SetAsInteger(sno); });
   return ties;
 }
 

@@ -47,6 +47,8 @@ struct TAccountTies {
   bool Empty() const { return FundLines.empty() && LinkRows == 0 && TemplateLines == 0; }
 };
 TAccountTies AccountTies(const platform::Cp932String& code);
+// A fund line's: the rows of the fund link tables that map onto its `SNo`.
+TAccountTies FundLineTies(int sno);
 // "次のものはこの科目を指したまま残ります。" and a line for each; empty when
 // nothing does.
 platform::Cp932String TiesText(const TAccountTies& ties);
