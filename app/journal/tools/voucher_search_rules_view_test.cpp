@@ -173,7 +173,7 @@ TEST_F(SearchRulesTest, AnUnknownCodeTypedInTheGridIsKeptMarkedAndTold) {
   EXPECT_TRUE(marked(0, kDebitCode));
   EXPECT_FALSE(marked(0, kDebitAmount));
   type_into(1, kDebitSub, "009");
-  EXPECT_EQ(boxes_.texts().back(), told + unknown_sub);
+  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{told + unknown_account, told + unknown_sub}));
   EXPECT_EQ(grid.item(1, kDebitSub)->text().toStdString(), "009");
   EXPECT_TRUE(marked(1, kDebitSub));
   EXPECT_TRUE(marked(0, kDebitCode)) << "the first row's mark stays until it is mended";
@@ -181,6 +181,7 @@ TEST_F(SearchRulesTest, AnUnknownCodeTypedInTheGridIsKeptMarkedAndTold) {
 
   boxes_.Answer(platform::mrYes);
   input.ClickButton("Button10");  // 変更確定
+  ASSERT_FALSE(boxes_.texts().empty());
   EXPECT_EQ(boxes_.texts().back(),
             "変更したデータは、次の誤りがありますので保存しませんでした。\n" + unknown_account + "\n" + unknown_sub);
   EXPECT_EQ(Journal(), stored);
