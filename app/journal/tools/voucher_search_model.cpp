@@ -441,8 +441,10 @@ bool VoucherSearchModel::PostRow(int row) {
   auto name_of = [](const Cp932String& code, auto lookup) {
     return code.empty() ? Cp932String() : lookup().value_or(Cp932String());
   };
-  if (r.line.Lcode != before.line.Lcode) r.Lkamokumei = name_of(r.line.Lcode, [&] { return WorkAccountName(r.line.Lcode); });
-  if (r.line.Rcode != before.line.Rcode) r.Rkamokumei = name_of(r.line.Rcode, [&] { return WorkAccountName(r.line.Rcode); });
+  if (r.line.Lcode != before.line.Lcode)
+    r.Lkamokumei = name_of(r.line.Lcode, [&] { return WorkAccountName(r.line.Lcode); });
+  if (r.line.Rcode != before.line.Rcode)
+    r.Rkamokumei = name_of(r.line.Rcode, [&] { return WorkAccountName(r.line.Rcode); });
   if (r.line.LHcode != before.line.LHcode || r.line.Lcode != before.line.Lcode)
     r.LHkamokumei = name_of(r.line.LHcode, [&] { return WorkSubAccountName(r.line.Lcode, r.line.LHcode); });
   if (r.line.RHcode != before.line.RHcode || r.line.Rcode != before.line.Rcode)
@@ -531,7 +533,8 @@ std::string VoucherSearchModel::CorrectionBreaches(const std::vector<std::size_t
     for (std::size_t i : rows)
       if (rows_[i].line.SNo == after[b.Index].SNo && rows_[i].line.Sub_No == after[b.Index].Sub_No)
         rows_[i].faults.insert(b.Column);
-  return JournalBreachText(breaches, [&](std::size_t index, int column) { return JournalBreachPlace(after[index], column); });
+  return JournalBreachText(breaches,
+                           [&](std::size_t index, int column) { return JournalBreachPlace(after[index], column); });
 }
 
 void VoucherSearchModel::WriteBack() {
