@@ -293,6 +293,12 @@ std::string JournalBreachText(const std::vector<TJournalBreach>& breaches,
 
 std::string NewJournalBreachText(const TJournalRules& rules, const std::vector<VoucherLine>& before,
                                  const std::vector<VoucherLine>& after) {
+  return JournalBreachText(NewJournalBreaches(rules, before, after),
+                           [&](std::size_t index, int column) { return JournalBreachPlace(after[index], column); });
+}
+
+std::vector<TJournalBreach> NewJournalBreaches(const TJournalRules& rules, const std::vector<VoucherLine>& before,
+                                               const std::vector<VoucherLine>& after) {
   const std::vector<TJournalBreach> had = rules.Check(before);
   std::vector<TJournalBreach> fresh;
   for (const TJournalBreach& b : rules.Check(after)) {
@@ -301,7 +307,7 @@ std::string NewJournalBreachText(const TJournalRules& rules, const std::vector<V
     });
     if (!old) fresh.push_back(b);
   }
-  return JournalBreachText(fresh, [&](std::size_t index, int column) { return JournalBreachPlace(after[index], column); });
+  return fresh;
 }
 
 std::string JournalBreachPlace(const VoucherLine& line, int column) {

@@ -78,5 +78,9 @@ std::string JournalBreachText(const std::vector<TJournalBreach>& breaches,
 // message naming each line by its voucher and line number; empty when none.
 std::string NewJournalBreachText(const TJournalRules& rules, const std::vector<VoucherLine>& before,
                                  const std::vector<VoucherLine>& after);
+// The same breaches one by one (`Index` into `after`), for a writer that
+// marks the fields at fault.
+std::vector<TJournalBreach> NewJournalBreaches(const TJournalRules& rules, const std::vector<VoucherLine>& before,
+                                               const std::vector<VoucherLine>& after);
 
 }  // namespace app

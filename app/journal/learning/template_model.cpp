@@ -8,6 +8,7 @@
 
 #include "app/core/failure_message.h"
 #include "app/core/amount_text.h"
+#include "app/controls/navigator_delete.h"
 #include "app/journal/entry/voucher_save_check.h"
 #include "app/program/program.h"
 #include "app/tables/layout_tables.h"
@@ -204,7 +205,7 @@ bool TemplateModel::RenameHead(int row, const Cp932String& name) {
 }
 
 void TemplateModel::DeleteHead() {
-  if (current_ < 0) return;
+  if (current_ < 0 || !AskRecordDelete()) return;
   const int id = CurrentID();
   // The lines go first, so that no line outlives its header.
   query_.Close();

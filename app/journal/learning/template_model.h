@@ -53,7 +53,7 @@ class TemplateModel {
   // refused; the list is read again after a new number.
   bool SetHeadID(int row, const Cp932String& typed);
   bool RenameHead(int row, const Cp932String& name);
-  // The current header and its lines.
+  // The current header and its lines, after the navigator's question.
   void DeleteHead();
 
   // ---- The buttons. ----

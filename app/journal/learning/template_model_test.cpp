@@ -11,6 +11,7 @@
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
+#include "platform/ui/modal_result.h"
 #include "platform/ui/testing/scripted_services.h"
 
 namespace app {
@@ -184,6 +185,8 @@ TEST_F(TemplateModelTest, DuplicateNumbersAreRefusedAndDeletingAHeaderTakesItsLi
   }
   Fill(0, "50100", "100", "");
   model_.RegisterClick();
+  platform::testing::ScriptedMessageBoxes boxes;
+  boxes.Answer(platform::mrOk);
   model_.DeleteHead();
   EXPECT_TRUE(Lines(8).empty());
   EXPECT_TRUE(Rows("WWW", "Select ID From DMemH Where ID=8").empty());

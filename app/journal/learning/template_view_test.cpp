@@ -15,6 +15,7 @@
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
 #include "app/testing/input_driver_view.h"
+#include "platform/ui/modal_result.h"
 #include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
 
@@ -145,6 +146,27 @@ TEST_F(TemplateListTest, TheListTakesNoTypingWhenChoosingATemplate) {
   EXPECT_FALSE(testing::GridEditorOpen(grid));
   EXPECT_TRUE(input.Close());
   EXPECT_EQ(Heads(), (TRows{{"5", "給与"}, {"8", ""}}));
+}
+
+// 削除 asks before a template goes with its lines: Cancel keeps it, OK
+// deletes the header and its lines.
+TEST_F(TemplateListTest, DeletingATemplateAsksFirst) {
+  TShiwakeMem3 dialog(templates_, false);
+  dialog.resize(1024, 768);
+  testing::TInputDriver input(dialog);
+  QTableWidget& grid = *dialog.DBGrid1();
+  input.ClickCell(grid, 0, 0);
+  input.Escape();
+  boxes_.Answer(platform::mrCancel);
+  input.ClickButton("DBNavigatorDelete");
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"レコードを削除しますか？"});
+  EXPECT_EQ(Heads(), (TRows{{"5", "給与"}, {"8", ""}}));
+  EXPECT_EQ(Rows("WWW", "Select SNo, Lcode From DMem"), (TRows{{"5", "50100"}}));
+  boxes_.Answer(platform::mrOk);
+  input.ClickButton("DBNavigatorDelete");
+  EXPECT_EQ(Heads(), (TRows{{"8", ""}}));
+  EXPECT_TRUE(Rows("WWW", "Select SNo, Lcode From DMem").empty());
+  EXPECT_TRUE(input.Close());
 }
 
 }  // namespace

@@ -436,34 +436,19 @@ bool VoucherSearchModel::PostRow(int row) {
   TSearchRow& r = rows_[row];
   const TSearchRow& before = before_edit_[row];
   if (SameStoredLine(r.line, before.line)) return true;  // nothing changed
-  // A changed code must name an account (and sub-account) of the chart;
-  // otherwise the row's changes are dropped, as the grid did.
-  auto cancel = [&] {
-    r = before;
-    return false;
+  // A changed code shows its name; a code the chart lacks shows none and
+  // stays, for the rules below to tell.
+  auto name_of = [](const Cp932String& code, auto lookup) {
+    return code.empty() ? Cp932String() : lookup().value_or(Cp932String());
   };
-  if (r.line.Lcode != before.line.Lcode) {
-    auto name = r.line.Lcode.empty() ? std::optional<Cp932String>(Cp932String()) : WorkAccountName(r.line.Lcode);
-    if (!name) return cancel();
-    r.Lkamokumei = *name;
-  }
-  if (r.line.Rcode != before.line.Rcode) {
-    auto name = r.line.Rcode.empty() ? std::optional<Cp932String>(Cp932String()) : WorkAccountName(r.line.Rcode);
-    if (!name) return cancel();
-    r.Rkamokumei = *name;
-  }
-  if (r.line.LHcode != before.line.LHcode) {
-    auto name = r.line.LHcode.empty() ? std::optional<Cp932String>(Cp932String())
-                                      : WorkSubAccountName(r.line.Lcode, r.line.LHcode);
-    if (!name) return cancel();
-    r.LHkamokumei = *name;
-  }
-  if (r.line.RHcode != before.line.RHcode) {
-    auto name = r.line.RHcode.empty() ? std::optional<Cp932String>(Cp932String())
-                                      : WorkSubAccountName(r.line.Rcode, r.line.RHcode);
-    if (!name) return cancel();
-    r.RHkamokumei = *name;
-  }
+  if (r.line.Lcode != before.line.Lcode)
+    r.Lkamokumei = name_of(r.line.Lcode, [&] { return WorkAccountName(r.line.Lcode); });
+  if (r.line.Rcode != before.line.Rcode)
+    r.Rkamokumei = name_of(r.line.Rcode, [&] { return WorkAccountName(r.line.Rcode); });
+  if (r.line.LHcode != before.line.LHcode || r.line.Lcode != before.line.Lcode)
+    r.LHkamokumei = name_of(r.line.LHcode, [&] { return WorkSubAccountName(r.line.Lcode, r.line.LHcode); });
+  if (r.line.RHcode != before.line.RHcode || r.line.Rcode != before.line.Rcode)
+    r.RHkamokumei = name_of(r.line.RHcode, [&] { return WorkSubAccountName(r.line.Rcode, r.line.RHcode); });
   // A single-line entry keeps both sides equal.
   r.line.Rkingaku = r.line.Lkingaku;
   r.chkmdy = true;
@@ -471,7 +456,21 @@ bool VoucherSearchModel::PostRow(int row) {
   before_edit_[row] = r;
   pending_ = true;
   Totals();
-  return true;
+  // The voucher's corrections as the write-back would check them.
+  std::vector<std::size_t> voucher;
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    if (rows_[i].changed && rows_[i].line.SNo == r.line.SNo) voucher.push_back(i);
+  std::string breaches;
+  try {
+    breaches = CorrectionBreaches(voucher);
+  } catch (const std::exception& error) {
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
+    return false;
+  }
+  if (breaches.empty()) return true;
+  platform::MessageDlg(J(("変更したデータには次の誤りがあります。直してから変更確定してください。\n" + breaches).c_str()),
+                       platform::TMsgDlgType::mtError, platform::mbOK);
+  return false;
 }
 
 void VoucherSearchModel::Button10Click() {
@@ -505,6 +504,7 @@ void VoucherSearchModel::Discard() {
     r.line.tekiyou2 = CutSearchDescription(r.line.tekiyou2);
     r.changed = false;
     r.chkmdy = false;
+    r.faults.clear();
     before_edit_[i] = r;
   }
   pending_ = false;
@@ -512,7 +512,8 @@ void VoucherSearchModel::Discard() {
   platform::ShowMessage(J("変更したデータは保存せずに取り消しました。"));
 }
 
-std::string VoucherSearchModel::CorrectionBreaches(const std::vector<std::size_t>& rows) const {
+std::string VoucherSearchModel::CorrectionBreaches(const std::vector<std::size_t>& rows) {
+  for (std::size_t i : rows) rows_[i].faults.clear();
   if (rows.empty()) return {};
   std::set<int> numbers;
   for (std::size_t i : rows) numbers.insert(rows_[i].line.SNo);
@@ -526,7 +527,14 @@ std::string VoucherSearchModel::CorrectionBreaches(const std::vector<std::size_t
   for (std::size_t i : rows)
     for (VoucherLine& line : after)
       if (line.SNo == rows_[i].line.SNo && line.Sub_No == rows_[i].line.Sub_No) line = rows_[i].line;
-  return NewJournalBreachText(TJournalRules::Of("AAA"), before, after);
+  const std::vector<TJournalBreach> breaches = NewJournalBreaches(TJournalRules::Of("AAA"), before, after);
+  // Each breach marks its field on the corrected row of its line.
+  for (const TJournalBreach& b : breaches)
+    for (std::size_t i : rows)
+      if (rows_[i].line.SNo == after[b.Index].SNo && rows_[i].line.Sub_No == after[b.Index].Sub_No)
+        rows_[i].faults.insert(b.Column);
+  return JournalBreachText(breaches,
+                           [&](std::size_t index, int column) { return JournalBreachPlace(after[index], column); });
 }
 
 void VoucherSearchModel::WriteBack() {
@@ -594,6 +602,7 @@ void VoucherSearchModel::WriteBack() {
   for (std::size_t i : written) {
     rows_[i].loaded = rows_[i].line;
     rows_[i].changed = false;
+    rows_[i].faults.clear();
   }
   pending_ = false;
   for (TSearchRow& r : rows_) r.changed = false;

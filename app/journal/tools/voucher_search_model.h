@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct TSearchRow {
   bool chkmdy = false;
   bool changed = false;  // changed since the last write-back
   VoucherLine loaded;
+  // The fields (1 to 17, in the journal's order) at fault in the last check
+  // of the row's correction, marked in the grid until mended.
+  std::set<int> faults;
 };
 
 // The grid's editable columns.
@@ -85,8 +89,11 @@ class VoucherSearchModel {
   // or (with the message) when the text does not fit the field. An amount
   // may be negative.
   bool SetCell(int row, TSearchColumn column, const Cp932String& text);
-  // Posts an edited row: its codes are looked up (an unknown code cancels
-  // the row's changes), the credit amount follows the debit amount.
+  // Posts an edited row: its codes are looked up for their names, the
+  // credit amount follows the debit amount, and the correction is held to
+  // the write-back's rules at once: what was typed stays, the fields at
+  // fault are marked and the message names voucher, line and cause. False
+  // when a rule is broken.
   bool PostRow(int row);
   bool Pending() const { return pending_; }
   // A row holds an edit not posted yet.
@@ -109,8 +116,8 @@ class VoucherSearchModel {
   void Settle();
   void WriteBack();
   // The rules the corrections of `rows` would break in their vouchers, as
-  // one message; empty when none.
-  std::string CorrectionBreaches(const std::vector<std::size_t>& rows) const;
+  // one message; empty when none. The rows' marks follow.
+  std::string CorrectionBreaches(const std::vector<std::size_t>& rows);
   void Discard();
   void Totals();
   void FillResultTable();

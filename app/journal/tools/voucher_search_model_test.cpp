@@ -287,17 +287,61 @@ TEST_F(VoucherSearchTest, ANegativeAmountIsTakenAndWrittenBackAndAMistypedOneKee
   EXPECT_EQ(Rows("AAA", "SELECT Lkingaku, Rkingaku FROM denpyou1 WHERE SNo = 1"), (SearchTable{{"-1500", "-1500"}}));
 }
 
-TEST_F(VoucherSearchTest, UnknownCodeCancelsTheRowsChanges) {
+// A code the chart lacks stays as typed when its row is posted: the
+// write-back's rules tell voucher, line and cause at once and mark the
+// field, and 変更確定 refuses the same until it is mended.
+TEST_F(VoucherSearchTest, AnUnknownCodeStaysMarkedAndIsTold) {
+  const struct Case {
+    const char* name;
+    int sno;
+    TSearchColumn column;
+    const char* typed;
+    int field;  // the journal's field marked
+    const char* cause;
+    const char* mended;
+    const char* amount;  // the line's amount as stored before
+  } cases[] = {
+      {"unknown account", 1, TSearchColumn::Lcode, "77777", 4,
+       "伝票番号 1 の 1 行目の借方科目「77777」：科目にないコードです。", "50100", "1000"},
+      {"unknown sub-account", 2, TSearchColumn::LHcode, "009", 6,
+       "伝票番号 2 の 1 行目の借方補助「009」：この科目の補助科目にないコードです。", "001", "5000"},
+      {"sub-account on an account without", 1, TSearchColumn::RHcode, "001", 7,
+       "伝票番号 1 の 1 行目の貸方補助「001」：補助科目のない科目ですので、補助コードは付けられません。", "", "1000"},
+  };
   WriteJournal(SearchJournal());
-  model_.Conditions() = Base();
-  ASSERT_TRUE(model_.Button15Click());
-  const int row = RowOf(1, 1);
-  ASSERT_TRUE(model_.SetCell(row, TSearchColumn::Lkingaku, Cp932String("1500")));
-  ASSERT_TRUE(model_.SetCell(row, TSearchColumn::Lcode, Cp932String("77777")));
-  EXPECT_FALSE(model_.PostRow(row));
-  EXPECT_EQ(model_.Rows()[row].line.Lkingaku, 1000);
-  EXPECT_EQ(model_.Rows()[row].line.Lcode.bytes(), "50100");
-  EXPECT_FALSE(model_.Pending());
+  const SearchTable stored = Rows("AAA", "SELECT * FROM denpyou1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::testing::ScriptedMessageBoxes boxes;
+    TEntryScreenState state;
+    VoucherSearchModel model(Program(), state);
+    model.Conditions() = Base();
+    ASSERT_TRUE(model.Button15Click());
+    int row = 0;
+    while (model.Rows()[row].line.SNo != c.sno) ++row;
+    ASSERT_TRUE(model.SetCell(row, TSearchColumn::Lkingaku, Cp932String("1500")));
+    ASSERT_TRUE(model.SetCell(row, c.column, Cp932String(c.typed)));
+    EXPECT_FALSE(model.PostRow(row));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{
+                                 std::string("変更したデータには次の誤りがあります。直してから変更確定してください。\n") + c.cause});
+    EXPECT_EQ(model.Rows()[row].line.Lkingaku, 1500) << "what was typed stays";
+    EXPECT_EQ(model.Rows()[row].faults, std::set<int>{c.field});
+    EXPECT_TRUE(model.Pending());
+    boxes.Answer(platform::mrYes);
+    model.Button10Click();
+    EXPECT_EQ(boxes.texts().back(), std::string("変更したデータは、次の誤りがありますので保存しませんでした。\n") + c.cause);
+    EXPECT_EQ(Rows("AAA", "SELECT * FROM denpyou1"), stored);
+    // Mended, the mark goes and the correction is written.
+    ASSERT_TRUE(model.SetCell(row, c.column, Cp932String(c.mended)));
+    EXPECT_TRUE(model.PostRow(row));
+    EXPECT_TRUE(model.Rows()[row].faults.empty());
+    boxes.Answer(platform::mrYes);
+    model.Button10Click();
+    EXPECT_FALSE(model.Pending());
+    EXPECT_EQ(Rows("AAA", "SELECT Lkingaku FROM denpyou1 WHERE SNo = " + std::to_string(c.sno)), (SearchTable{{"1500"}}));
+    testing::RunSql("AAA", std::string("UPDATE denpyou1 SET Lkingaku = ") + c.amount + ", Rkingaku = " + c.amount +
+                               " WHERE SNo = " + std::to_string(c.sno));
+  }
 }
 
 TEST_F(VoucherSearchTest, PendingCorrectionsOnNoTabChangeAndClassChange) {

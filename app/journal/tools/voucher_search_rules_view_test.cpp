@@ -5,12 +5,19 @@
 // refused with its voucher, line, field and cause, and nothing of the
 // write-back reaches the journal; a correction that keeps the rules is
 // written; so is the table of bad lines every writer refuses, as far as
-// the grid has its fields. Typed into the real grid. With KURA_SCREENSHOT_DIR set the tab
-// holding a refused correction is left as voucher_search_rules_refused.png.
+// the grid has its fields. The breach is told as the row is posted, and a
+// code the chart lacks stays typed and marked rather than put back. Typed
+// into the real grid. With KURA_SCREENSHOT_DIR set the tab holding a
+// refused correction is left as voucher_search_rules_refused.png, the
+// marked cells as voucher_search_marked.png and their message as
+// voucher_search_marked_message.png.
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +31,7 @@
 #include "platform/os/testing/fake_clock.h"
 #include "platform/ui/modal_result.h"
 #include "platform/ui/qt_japanese.h"
+#include "platform/ui/qt_message_boxes.h"
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"
 
@@ -33,7 +41,7 @@ namespace {
 using TRows = std::vector<std::vector<std::string>>;
 
 // Grid columns.
-constexpr int kDebitAmount = 5, kDebitTax = 7, kDebitCode = 8, kDebitSub = 10;
+constexpr int kDebitAmount = 5, kDebitTax = 7, kDebitCode = 8, kDebitName = 9, kDebitSub = 10;
 
 class SearchRulesTest : public testing::EntryScreenFolderTest {
  protected:
@@ -93,15 +101,16 @@ TEST_F(SearchRulesTest, ACorrectionThatBreaksARuleIsRefusedAndNothingIsWritten) 
       input.Type(c.typed);
     else
       input.Press(Qt::Key_Backspace);
-    input.ClickCell(grid, 1 - c.row, 17);  // leaving the row posts it
+    input.ClickCell(grid, 1 - c.row, 17);  // leaving the row posts it: told at once
     ASSERT_TRUE(tab.Model().Pending());
 
     boxes.Answer(platform::mrYes);
     input.ClickButton("Button10");  // 変更確定
     EXPECT_EQ(boxes.texts(),
-              (std::vector<std::string>{"変更したデータを保存しますか。",
-                                        std::string("変更したデータは、次の誤りがありますので保存しませんでした。\n") +
-                                            c.cause}));
+              (std::vector<std::string>{
+                  std::string("変更したデータには次の誤りがあります。直してから変更確定してください。\n") + c.cause,
+                  "変更したデータを保存しますか。",
+                  std::string("変更したデータは、次の誤りがありますので保存しませんでした。\n") + c.cause}));
     EXPECT_EQ(Journal(), stored);
     EXPECT_TRUE(tab.Model().Pending()) << "the correction stays to be mended";
     if (c.row == 1) platform::testing::SaveScreenshot(screen, "voucher_search_rules_refused.png");
@@ -183,6 +192,89 @@ TEST_F(SearchRulesTest, EveryBadLineOfTheTableTheGridCanHoldIsRefusedByTheWriteB
     EXPECT_EQ(Value("AAA", "Select Count(*) From denpyou1 Where LflgS Is Not Null"), "0") << "no class written";
     screen.done(QDialog::Accepted);
   }
+}
+
+// Typed into the grid, a code the chart lacks is kept: the cell is marked
+// and the message names voucher, line and cause, as the write-back's
+// refusal does; two rows one after the other, then mended and written.
+TEST_F(SearchRulesTest, AnUnknownCodeTypedInTheGridIsKeptMarkedAndTold) {
+  TInput3 screen(Program(), state_);
+  screen.setGeometry(0, 0, 1024, 768);
+  testing::TInputDriver input(screen);
+  screen.PageControl1()->setCurrentIndex(static_cast<int>(TEntryTab::Search));
+  auto& tab = *static_cast<TVoucherSearchTab*>(screen.findChild<QWidget*>("TabSheet6"));
+  input.ClickButton("Button15");
+  QTableWidget& grid = *tab.Grid();
+  ASSERT_EQ(grid.rowCount(), 2);
+  const TRows stored = Journal();
+  auto type_into = [&](int row, int column, const char* text) {
+    input.ClickCell(grid, row, column);
+    input.Press(Qt::Key_A, Qt::ControlModifier);
+    if (*text)
+      input.Type(text);
+    else
+      input.Press(Qt::Key_Backspace);
+    input.ClickCell(grid, 1 - row, 17);  // leaving the row posts it
+  };
+  auto marked = [&](int row, int column) { return grid.item(row, column)->background().color() == QColor(255, 200, 200); };
+  const std::string told = "変更したデータには次の誤りがあります。直してから変更確定してください。\n";
+  const std::string unknown_account = "伝票番号 30001 の 1 行目の借方科目「77777」：科目にないコードです。";
+  const std::string unknown_sub = "伝票番号 30002 の 1 行目の借方補助「009」：この科目の補助科目にないコードです。";
+
+  type_into(0, kDebitCode, "77777");
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{told + unknown_account});
+  EXPECT_EQ(grid.item(0, kDebitCode)->text().toStdString(), "77777") << "what was typed stays";
+  EXPECT_EQ(grid.item(0, kDebitName)->text().toStdString(), "");
+  EXPECT_TRUE(marked(0, kDebitCode));
+  EXPECT_FALSE(marked(0, kDebitAmount));
+  type_into(1, kDebitSub, "009");
+  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{told + unknown_account, told + unknown_sub}));
+  EXPECT_EQ(grid.item(1, kDebitSub)->text().toStdString(), "009");
+  EXPECT_TRUE(marked(1, kDebitSub));
+  EXPECT_TRUE(marked(0, kDebitCode)) << "the first row's mark stays until it is mended";
+  platform::testing::SaveScreenshot(screen, "voucher_search_marked.png");
+
+  boxes_.Answer(platform::mrYes);
+  input.ClickButton("Button10");  // 変更確定
+  ASSERT_FALSE(boxes_.texts().empty());
+  EXPECT_EQ(boxes_.texts().back(),
+            "変更したデータは、次の誤りがありますので保存しませんでした。\n" + unknown_account + "\n" + unknown_sub);
+  EXPECT_EQ(Journal(), stored);
+
+  const std::size_t told_so_far = boxes_.texts().size();
+  type_into(0, kDebitCode, "50100");
+  type_into(1, kDebitSub, "001");
+  EXPECT_EQ(boxes_.texts().size(), told_so_far) << "mended rows post without a word";
+  EXPECT_FALSE(marked(0, kDebitCode));
+  EXPECT_FALSE(marked(1, kDebitSub));
+  EXPECT_EQ(grid.item(0, kDebitName)->text().toStdString(), "人件費");
+  boxes_.Answer(platform::mrYes);
+  input.ClickButton("Button10");
+  EXPECT_EQ(Journal(), (TRows{{"30001", "50100", "", "40100", "1000", "1000"}, {"30002", "10120", "001", "40100", "2000", "2000"}}));
+  EXPECT_FALSE(tab.Model().Pending());
+
+  // The message as a person sees it, in a real box over the marked cell.
+  if (qEnvironmentVariableIsSet("KURA_SCREENSHOT_DIR")) {
+    platform::QtMessageBoxes real;
+    platform::MessageBoxService* scripted = platform::SetMessageBoxService(&real);
+    auto* timer = new QTimer(&screen);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, &screen] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) return;
+      timer->stop();
+      timer->deleteLater();
+      platform::testing::WaitUntilShown(*box);
+      platform::testing::SaveScreenshot(*box, "voucher_search_marked_message.png");
+      platform::testing::SaveScreenshot(screen, "voucher_search_marked_behind.png");
+      box->buttons().front()->click();
+    });
+    timer->start();
+    type_into(0, kDebitCode, "77777");
+    platform::SetMessageBoxService(scripted);
+    boxes_.Answer(platform::mrNo);  // the close settles the correction left
+  }
+  screen.done(QDialog::Accepted);
 }
 
 }  // namespace

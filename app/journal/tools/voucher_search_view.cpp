@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QChildEvent>
+#include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -58,22 +59,30 @@ QString SearchAmount(std::optional<Yen> v) {
   return v ? SearchShow(InsertThousands(Cp932String(std::to_string(*v)))) : QString();
 }
 
-// The grid's columns: field, title, read-only.
+// The grid's columns: field, title, read-only, width, and the journal's
+// field (1 to 17, as the rules name them; 0 for a name) whose fault marks
+// the cell.
 struct TSearchColumnSpec {
   const char* field;
   const char* title;
   bool read_only;
   int width;
+  int journal_field;
 };
 constexpr TSearchColumnSpec kSearchColumns[] = {
-    {"SNo", "伝票番号", true, 64},      {"Sub_No", "枝番", true, 36},        {"hizuke", "日付", true, 90},
-    {"FlgU", "*1", false, 26},          {"FlgV", "*2", false, 26},           {"Lkingaku", "借方金額", false, 86},
-    {"Rkingaku", "貸方金額", true, 86}, {"LflgS", "税", false, 30},          {"Lcode", "借方CD", false, 50},
-    {"Lkamokumei", "借方科目名", true, 110}, {"LHcode", "CD", false, 34},   {"LHkamokumei", "補助科目名", true, 90},
-    {"RflgS", "税", false, 30},         {"Rcode", "貸方CD", false, 50},      {"Rkamokumei", "貸方科目名", true, 110},
-    {"RHcode", "CD", false, 34},        {"RHkamokumei", "補助科目名", true, 90}, {"tekiyou1", "摘要１", false, 200},
-    {"tekiyou2", "摘要２", false, 200},
+    {"SNo", "伝票番号", true, 64, 1},          {"Sub_No", "枝番", true, 36, 2},
+    {"hizuke", "日付", true, 90, 3},           {"FlgU", "*1", false, 26, 15},
+    {"FlgV", "*2", false, 26, 16},             {"Lkingaku", "借方金額", false, 86, 8},
+    {"Rkingaku", "貸方金額", true, 86, 9},     {"LflgS", "税", false, 30, 12},
+    {"Lcode", "借方CD", false, 50, 4},         {"Lkamokumei", "借方科目名", true, 110, 0},
+    {"LHcode", "CD", false, 34, 6},            {"LHkamokumei", "補助科目名", true, 90, 0},
+    {"RflgS", "税", false, 30, 13},            {"Rcode", "貸方CD", false, 50, 5},
+    {"Rkamokumei", "貸方科目名", true, 110, 0}, {"RHcode", "CD", false, 34, 7},
+    {"RHkamokumei", "補助科目名", true, 90, 0}, {"tekiyou1", "摘要１", false, 200, 10},
+    {"tekiyou2", "摘要２", false, 200, 11},
 };
+// A cell at fault is drawn on this colour until the correction is mended.
+QColor FaultColour() { return QColor(255, 200, 200); }
 constexpr int kSearchColumnCount = static_cast<int>(sizeof kSearchColumns / sizeof kSearchColumns[0]);
 
 QLineEdit* SearchEdit(QWidget* parent, const char* name, int width) {
@@ -515,6 +524,8 @@ void TVoucherSearchTab::ShowRow(int row) {
     if (model_.Loaded() && !compound && !kSearchColumns[c].read_only) flags |= Qt::ItemIsEditable;
     item->setFlags(flags);
     item->setForeground(compound ? QBrush(Qt::blue) : QBrush(Qt::black));
+    const bool fault = r.faults.count(kSearchColumns[c].journal_field) > 0;
+    item->setBackground(fault ? QBrush(FaultColour()) : QBrush());
     if (c == 5 || c == 6) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
   }
   painting_ = false;

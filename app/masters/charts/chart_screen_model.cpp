@@ -176,6 +176,21 @@ bool ChartScreenModel::PostAccount(int row, const TKamokuRow& account) {
     return false;
   }
   try {
+    // 補助 turned off: the close deletes the account's sub-accounts, which
+    // would leave vouchers and opening balances naming sub-accounts the
+    // account no longer has. Refused while anything uses them.
+    if (!TemplateMode() && row >= 0 && row < static_cast<int>(accounts_.size()) &&
+        accounts_[row].FlgD().value_or(0) == 1 && account.FlgD().value_or(0) != 1) {
+      const TKamokuRow& stored = accounts_[row];
+      const std::vector<TChartUse> uses = SubAccountsUses(stored.code);
+      if (!uses.empty()) {
+        ShowInUse(Cp932String(ScreenText("「").bytes() + TrimSpaces(stored.name).bytes() +
+                              ScreenText("」の補助科目は次の部門で使われていますので、補助科目を使わない設定にはできません。")
+                                  .bytes()),
+                  uses);
+        return false;
+      }
+    }
     ChartTable kamoku(database_, "kamoku");
     if (row >= 0 && row < static_cast<int>(accounts_.size()) &&
         kamoku->FindKey({platform::TVariant(accounts_[row].code)})) {
@@ -243,7 +258,8 @@ bool ChartScreenModel::DeleteAccount(int row) {
   bool deleted = false;
   try {
     const std::vector<TChartUse> uses = TemplateMode() ? std::vector<TChartUse>{} : AccountUses(account.code);
-    if (!MayDeleteChartRow(TrimSpaces(account.name), uses)) return false;
+    const Cp932String left_behind = TemplateMode() || !uses.empty() ? Cp932String() : TiesText(AccountTies(account.code));
+    if (!MayDeleteChartRow(TrimSpaces(account.name), uses, left_behind)) return false;
     ChartTable kamoku(database_, "kamoku");
     if (kamoku->FindKey({platform::TVariant(account.code)})) {
       kamoku->Delete();
@@ -262,7 +278,8 @@ bool ChartScreenModel::DeleteFundLine(int row) {
   bool deleted = false;
   try {
     const std::vector<TChartUse> uses = TemplateMode() ? std::vector<TChartUse>{} : FundLineUses(*line.SNo, line.code);
-    if (!MayDeleteChartRow(TrimSpaces(line.name), uses)) return false;
+    const Cp932String left_behind = TemplateMode() || !uses.empty() ? Cp932String() : TiesText(FundLineTies(*line.SNo));
+    if (!MayDeleteChartRow(TrimSpaces(line.name), uses, left_behind)) return false;
     ChartTable kamoku2(database_, "kamoku2");
     if (kamoku2->FindKey({platform::TVariant(*line.SNo)})) {
       kamoku2->Delete();

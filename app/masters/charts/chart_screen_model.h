@@ -60,14 +60,16 @@ class ChartScreenModel {
 
   // Stores account `row` (-1 appends a new one) with `account`. False, with
   // the message shown and nothing stored, for a code that is not five
-  // characters or that another account has.
+  // characters or that another account has, and for 補助 turned off while
+  // voucher lines or opening balances use the account's sub-accounts.
   bool PostAccount(int row, const TKamokuRow& account);
   // Stores fund line `row` (-1 a new one); refused without `SNo` or with the
   // `SNo` of another line. The lines stay in `SNo` order.
   bool PostFundLine(int row, const TKamoku2Row& line);
   // The navigator's 削除: refused with a message naming what uses the row
   // (vouchers, opening balances, budgets of any department); otherwise
-  // asked first. True when the row was deleted.
+  // asked first, an account's question naming what keeps its code and
+  // stays behind (AccountTies). True when the row was deleted.
   bool DeleteAccount(int row);
   bool DeleteFundLine(int row);
 

@@ -343,6 +343,9 @@ const TTypedSubName kTypedSubNames[] = {
     {"NewName", "高校の口座", "高校の口座", nullptr},
     {"TooLong", "あいうえおかきくけこさ", nullptr, "補助科目名は全角10文字（20バイト）までです。"},
     {"NotInCp932", "口座\u2603", nullptr, "使えない文字が含まれています。"},
+    // The screen's note: one blank hides the name. It is kept as a blank
+    // the engine does not trim away.
+    {"OneBlank", " ", "\u3000", nullptr},
 };
 
 class SubNameTypingTest : public ChartScreenViewTest,
@@ -415,6 +418,32 @@ TEST_P(SubNameTypingTest, StoresTheTypedNameOnce) {
 std::string SubNameCaseName(const ::testing::TestParamInfo<SubNameTypingTest::ParamType>& info) {
   const char* const ways[] = {"Enter", "Tab", "Click", "Close"};
   return std::string(ways[static_cast<int>(std::get<0>(info.param))]) + "_" + std::get<1>(info.param).name;
+}
+
+// A name hidden by one blank stays hidden: the chart screen's close (the
+// sync, department names on) and the refresh before the names screen keep
+// it, and the work chart the reports read carries the blank, not the
+// common name.
+TEST_F(ChartScreenViewTest, ANameOfOneBlankStaysHiddenThroughTheSync) {
+  ChartSync(Program()).GentleRefresh();
+  {
+    Tkamoku_hojo screen(Program(), Cp932String("10120"));
+    screen.resize(1024, 768);
+    screen.show();
+    testing::TInputDriver input(screen);
+    input.ClickCell(*screen.DBGrid1(), 0, 1);
+    input.Type(" ");
+    input.Enter();
+    EXPECT_TRUE(input.Close());
+  }
+  const std::string hidden = "\u3000";
+  const std::string stored =
+      "SELECT 補助科目名 FROM Mhojokamoku WHERE B_ID = 1 AND kamoku_CD = '10120' AND hojo_CD = '001'";
+  EXPECT_EQ(Value("AAA", stored), hidden);
+  ASSERT_EQ(ChartSync(Program()).Run({}), TChartSyncResult::Done);
+  ASSERT_EQ(ChartSync(Program()).GentleRefresh(), TChartSyncResult::Done);
+  EXPECT_EQ(Value("AAA", stored), hidden);
+  EXPECT_EQ(Value("WWW", "SELECT 補助科目名 FROM hojokamoku WHERE kamoku_CD = '10120' AND hojo_CD = '001'"), hidden);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWayOut, SubNameTypingTest,

@@ -10,6 +10,9 @@
 
 #include "app/masters/charts/chart_records.h"
 #include "app/masters/charts/chart_sync_sql.h"
+#include "app/masters/charts/chart_usage.h"
+#include "app/core/text_helpers.h"
+#include "app/program/department_names.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
 #include "app/totals/work_tables.h"
@@ -268,15 +271,10 @@ void DeleteRowsWithoutMaster(kura::TKuraDatabase& database, const char* master_n
   });
 }
 
-struct TDoomedSub {
-  std::string account, sub;
-};
-
-// The master sub-accounts step 7 would delete, and the accounts (code and
-// name) of those that hold a balance or a voucher line.
-std::pair<std::vector<TDoomedSub>, std::map<std::string, std::string>> DoomedSubAccounts() {
-  std::vector<TDoomedSub> doomed;
-  std::map<std::string, std::string> guarded_accounts;
+// The accounts (code and name) whose master sub-accounts step 7 would
+// delete: missing, or not marked for sub-accounts.
+std::map<std::string, Cp932String> UnmarkedAccountsWithSubAccounts() {
+  std::map<std::string, Cp932String> unmarked;
   OnTable("hojokamoku", [&] {
     auto master = DataTable("hojokamoku");
     auto accounts = DataTable("kamoku");
@@ -284,68 +282,62 @@ std::pair<std::vector<TDoomedSub>, std::map<std::string, std::string>> DoomedSub
     master->Open();
     accounts->Open();
     for (master->First(); !master->Eof(); master->Next()) {
-      const bool marked = accounts->FindKey({master->FieldByName("kamoku_CD")->Value()}) &&
-                          !accounts->FieldByName("FlgD")->IsNull() && accounts->FieldByName("FlgD")->AsInteger() == 1;
-      if (!marked) doomed.push_back({Text(*master, "kamoku_CD"), Text(*master, "hojo_CD")});
+      const bool found = accounts->FindKey({master->FieldByName("kamoku_CD")->Value()});
+      const bool marked =
+          found && !accounts->FieldByName("FlgD")->IsNull() && accounts->FieldByName("FlgD")->AsInteger() == 1;
+      if (marked) continue;
+      unmarked[Text(*master, "kamoku_CD")] =
+          found ? TrimSpaces(accounts->FieldByName(EngineName("科目名"))->AsString()) : Cp932String();
     }
   });
-  if (doomed.empty()) return {doomed, guarded_accounts};
-  OnTable("Mhojokamoku", [&] {
-    auto dept_table = DataTable("Mhojokamoku");
-    auto accounts = DataTable("kamoku");
-    TClosingTables closing{dept_table.get(), accounts.get()};
-    dept_table->Open();
-    accounts->Open();
-    kura::TKuraQuery uses;
-    uses.SetSessionName("BBB");
-    uses.SetDatabaseName("AAA");
-    uses.SetSQL(chart_sync_sql::kCountVoucherUses);
-    const std::string opening = EngineName("期首繰越");
-    for (const TDoomedSub& sub : doomed) {
-      bool guarded = false;
-      for (int dept = 0; dept <= TProgram::MaxDeptCount && !guarded; ++dept) {
-        if (!dept_table->FindKey({TVariant(dept), TVariant(Cp932String(sub.account)), TVariant(Cp932String(sub.sub))}))
-          continue;
-        const platform::TField& field = *dept_table->FieldByName(opening);
-        guarded = !field.IsNull() && field.AsString().bytes() != "0";
-      }
-      if (!guarded) {
-        uses.Close();
-        uses.ParamByName("PM1").SetAsString(Cp932String(sub.account));
-        uses.ParamByName("PM2").SetAsString(Cp932String(sub.sub));
-        uses.ParamByName("PM3").SetAsString(Cp932String(sub.account));
-        uses.ParamByName("PM4").SetAsString(Cp932String(sub.sub));
-        uses.Open();
-        guarded = uses.FieldByName("N")->AsInteger() > 0;
-        uses.Close();
-      }
-      if (!guarded) continue;
-      std::string name;
-      if (accounts->FindKey({TVariant(Cp932String(sub.account))}))
-        name = accounts->FieldByName(EngineName("科目名"))->AsString().bytes();
-      guarded_accounts[sub.account] = name;
-    }
-  });
-  return {doomed, guarded_accounts};
+  return unmarked;
 }
 
-Cp932String GuardQuestion(const std::map<std::string, std::string>& accounts) {
-  std::string text = Cp932String::FromUtf8("補助科目を使わない設定にした次の科目の補助科目に、期首残高または仕訳があります。").bytes();
-  text += "\r\n";
-  for (const auto& [code, name] : accounts) text += code + " " + name + "\r\n";
-  text += Cp932String::FromUtf8("これらの補助科目を削除してもよいですか？（いいえ：次回まで残します）").bytes();
-  return Cp932String(text);
-}
-
-// Step 7.
+// Step 7. The sub-accounts of an account that lost its mark go, unless the
+// books use them (voucher lines, opening balances): those stay, and the
+// user is told by what, as the chart's 削除 tells, to set the mark again.
 void DeleteUnmarkedSubAccounts() {
-  const auto [doomed, guarded] = DoomedSubAccounts();
-  if (doomed.empty()) return;
-  if (!guarded.empty() &&
-      platform::MessageDlg(GuardQuestion(guarded), platform::TMsgDlgType::mtConfirmation, platform::mbYesNo) !=
-          platform::mrYes)
-    return;
-  OnTable("hojokamoku", [] { Exec(chart_sync_sql::kDeleteUnmarkedSubAccounts); });
+  const std::map<std::string, Cp932String> unmarked = UnmarkedAccountsWithSubAccounts();
+  if (unmarked.empty()) return;
+  std::vector<std::string> free;
+  std::string told;
+  OnTable("denpyou1", [&] {
+    std::vector<Cp932String> dept_names;
+    for (const auto& [code, name] : unmarked) {
+      const std::vector<TChartUse> uses = SubAccountsUses(Cp932String(code));
+      if (uses.empty()) {
+        free.push_back(code);
+        continue;
+      }
+      if (dept_names.empty()) {
+        kura::TKuraTable bumon;
+        PointTable(bumon, "AAA", "BUMON");
+        dept_names = ReadDepartmentNames(bumon);
+      }
+      const Cp932String shown = name.empty() ? Cp932String(code) : name;
+      const std::string lead = Cp932String::FromUtf8("「").bytes() + shown.bytes() +
+                               Cp932String::FromUtf8("」の補助科目は次の部門で使われていますので、削除しませんでした。").bytes();
+      told += (told.empty() ? "" : "\r\n") + InUseMessageLed(Cp932String(lead), uses, dept_names).bytes();
+    }
+  });
+  OnTable("hojokamoku", [&] {
+    if (free.size() == unmarked.size()) {
+      Exec(chart_sync_sql::kDeleteUnmarkedSubAccounts);
+      return;
+    }
+    kura::TKuraQuery query;
+    query.SetSessionName("BBB");
+    query.SetDatabaseName("AAA");
+    query.SetSQL(chart_sync_sql::kDeleteAccountsSubAccounts);
+    for (const std::string& code : free) {
+      query.ParamByName("PM1").SetAsString(Cp932String(code));
+      query.ExecSQL();
+    }
+  });
+  if (!told.empty()) {
+    told += "\r\n" + Cp932String::FromUtf8("補助科目を使う科目は、補助科目の欄を1に戻してください。").bytes();
+    platform::MessageDlg(Cp932String(told), platform::TMsgDlgType::mtWarning, platform::mbOK);
+  }
 }
 
 // The engine's messages are UTF-8; one that is not is shown as it came.

@@ -9,10 +9,11 @@
 // reloaded for the selected department.
 //
 // Three behaviours differ from a plain walk of the steps, each to keep data:
-// - Sub-accounts whose account lost its sub-account mark are deleted from
-//   the master only after a question that names the accounts, when one of
-//   them holds an opening balance in some department or is used by a
-//   voucher line; No keeps every one of them until the next close.
+// - Sub-accounts whose account lost its sub-account mark are not deleted
+//   from the master while a voucher line or an opening balance uses one of
+//   the account's sub-accounts: they stay, and a message names the account
+//   and the uses by department (the chart screen refuses turning the mark
+//   off for such an account; other writers of the chart can still do it).
 // - The work charts are reloaded for the department the program has
 //   selected (department 1 when none is), not left on department 1.
 // - An engine error stops the sync with a message that names the table;

@@ -17,8 +17,6 @@
 namespace app {
 namespace {
 
-using platform::mrNo;
-using platform::mrYes;
 using testing::RunSql;
 
 class ChartSyncTest : public testing::MastersFolderTest {
@@ -215,22 +213,26 @@ TEST_F(ChartSyncTest, TheGentleRefreshAddsAndFillsButNeverDeletesOrOverwrites) {
   EXPECT_EQ(Value("AAA", "SELECT Count(*) FROM Mhojokamoku WHERE hojo_CD = '900'"), "4");
 }
 
-TEST_F(ChartSyncTest, SubAccountsOfAnUnmarkedAccountAreAskedForWhenTheyHoldABalance) {
+TEST_F(ChartSyncTest, SubAccountsOfAnUnmarkedAccountStayWhileTheBooksUseThem) {
   RunSql("AAA", "UPDATE kamoku SET FlgD = 0 WHERE code = '10120'");
   auto master_subs = [] { return Value("AAA", "SELECT Count(*) FROM hojokamoku"); };
   auto dept_subs = [] { return Value("AAA", "SELECT Count(*) FROM Mhojokamoku"); };
-  // No keeps them, in the master and in the departments.
-  boxes_.Answer(mrNo);
-  ASSERT_EQ(Sync(), TChartSyncResult::Done);
-  ASSERT_EQ(boxes_.texts().size(), 1u);
-  EXPECT_NE(boxes_.texts()[0].find("10120 普通預金"), std::string::npos);
-  EXPECT_EQ(master_subs(), "2");
-  EXPECT_EQ(dept_subs(), "8");
-  // Yes: gone from the master at this close, from the departments at the next.
-  boxes_.Answer(mrYes);
+  // Kept, in the master and in the departments, at every close, with the
+  // uses named.
+  for (int close = 1; close <= 2; ++close) {
+    ASSERT_EQ(Sync(), TChartSyncResult::Done);
+    ASSERT_EQ(boxes_.texts().size(), static_cast<std::size_t>(close));
+    EXPECT_EQ(boxes_.texts().back().substr(0, boxes_.texts().back().find("\r\n")),
+              "「普通預金」の補助科目は次の部門で使われていますので、削除しませんでした。");
+    EXPECT_EQ(master_subs(), "2");
+    EXPECT_EQ(dept_subs(), "8");
+  }
+  // Once nothing uses them they go: from the master at this close, from the
+  // departments at the next.
+  RunSql("AAA", "UPDATE Mhojokamoku SET 期首繰越 = NULL");
+  RunSql("AAA", "UPDATE denpyou1 SET LHcode = NULL, RHcode = NULL");
   ASSERT_EQ(Sync(), TChartSyncResult::Done);
   EXPECT_EQ(master_subs(), "0");
-  EXPECT_EQ(dept_subs(), "8");
   ASSERT_EQ(Sync(), TChartSyncResult::Done);
   EXPECT_EQ(dept_subs(), "0");
   EXPECT_EQ(boxes_.texts().size(), 2u);
@@ -240,7 +242,7 @@ TEST_F(ChartSyncTest, WhatGuardsASubAccountOfAnUnmarkedAccount) {
   const struct {
     const char* what;
     const char* sql;
-    bool asked;
+    bool kept;
   } cases[] = {
       {"opening balance", "", true},
       {"no balance, no voucher", "UPDATE Mhojokamoku SET 期首繰越 = NULL", false},
@@ -260,10 +262,9 @@ TEST_F(ChartSyncTest, WhatGuardsASubAccountOfAnUnmarkedAccount) {
     if (*c.sql) RunSql("AAA", c.sql);
     RunSql("AAA", "UPDATE kamoku SET FlgD = 0 WHERE code = '10120'");
     const std::size_t before = boxes_.boxes().size();
-    if (c.asked) boxes_.Answer(mrNo);
     ASSERT_EQ(Sync(), TChartSyncResult::Done);
-    EXPECT_EQ(boxes_.boxes().size() - before, c.asked ? 1u : 0u);
-    EXPECT_EQ(Value("AAA", "SELECT Count(*) FROM hojokamoku"), c.asked ? "2" : "0");
+    EXPECT_EQ(boxes_.boxes().size() - before, c.kept ? 1u : 0u);
+    EXPECT_EQ(Value("AAA", "SELECT Count(*) FROM hojokamoku"), c.kept ? "2" : "0");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/core/text_helpers.h"
 #include "app/program/department_names.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_query.h"
@@ -103,6 +104,22 @@ void CountAccountLines(Uses& uses, const Cp932String& code) {
   });
 }
 
+// The rows of `table` the `where` text selects (its parameters set by
+// `bind`); 0 when the table is not there (the link tables and the templates
+// exist once their screens made them).
+template <typename Bind>
+long long CountRows(const char* database, const char* table, const std::string& where, Bind bind) {
+  if (!TableExists(database, table)) return 0;
+  kura::TKuraQuery rows;
+  Prepare(rows, std::string("SELECT COUNT(*) FROM ") + table + " WHERE " + where);
+  rows.SetDatabaseName(database);
+  bind(rows);
+  rows.Open();
+  const long long n = rows.Fields()[0]->AsInteger();
+  rows.Close();
+  return n;
+}
+
 Cp932String DeptName(int dept, const std::vector<Cp932String>& names) {
   if (dept >= 0 && dept < static_cast<int>(names.size()) && !names[dept].empty()) return names[dept];
   return UsageText(dept == 0 ? "法人全体" : "部門" + std::to_string(dept));
@@ -118,6 +135,55 @@ std::vector<TChartUse> AccountUses(const Cp932String& code) {
   ReadAmounts(uses, "Mhojokamoku", "kamoku_CD = :c", false,
               [&code](kura::TKuraQuery& query) { SetText(query, "c", code); });
   return uses.List();
+}
+
+std::vector<TChartUse> SubAccountsUses(const Cp932String& code) {
+  Uses uses;
+  CountVoucherLines(uses, "(Lcode = :a1 AND LHcode IS NOT NULL) OR (Rcode = :a2 AND RHcode IS NOT NULL)",
+                    [&code](kura::TKuraQuery& query) {
+                      SetText(query, "a1", code);
+                      SetText(query, "a2", code);
+                    });
+  ReadAmounts(uses, "Mhojokamoku", "kamoku_CD = :c", false,
+              [&code](kura::TKuraQuery& query) { SetText(query, "c", code); });
+  return uses.List();
+}
+
+TAccountTies AccountTies(const Cp932String& code) {
+  TAccountTies ties;
+  kura::TKuraQuery query;
+  Prepare(query, "SELECT SNo, 科目名 FROM kamoku2 WHERE code = :c ORDER BY SNo");
+  SetText(query, "c", code);
+  query.Open();
+  for (query.First(); !query.Eof(); query.Next()) ties.FundLines.push_back(TrimSpaces(query.Fields()[1]->AsString()));
+  query.Close();
+  for (const char* table : {"Link", "LinkD", "LinkCF", "LinkCFD"})
+    ties.LinkRows +=
+        CountRows("AAA", table, "Gkamoku_CD = :c", [&code](kura::TKuraQuery& rows) { SetText(rows, "c", code); });
+  ties.TemplateLines = CountRows("WWW", "DMem", "Lcode = :c1 OR Rcode = :c2", [&code](kura::TKuraQuery& rows) {
+    SetText(rows, "c1", code);
+    SetText(rows, "c2", code);
+  });
+  return ties;
+}
+
+TAccountTies FundLineTies(int sno) {
+  TAccountTies ties;
+  for (const char* table : {"LinkCF", "LinkCFD"})
+    ties.LinkRows += CountRows("AAA", table, "Gkamoku_SNo = :s",
+                               [sno](kura::TKuraQuery& rows) { rows.ParamByName("s").SetAsInteger(sno); });
+  return ties;
+}
+
+Cp932String TiesText(const TAccountTies& ties) {
+  if (ties.Empty()) return {};
+  std::string text = UsageText("次のものはこの科目を指したまま残ります。").bytes();
+  for (const Cp932String& line : ties.FundLines)
+    text += "\r\n" + UsageText("資金収支科目「").bytes() + line.bytes() + UsageText("」").bytes();
+  if (ties.LinkRows > 0) text += "\r\n" + UsageText("科目の連携表 " + std::to_string(ties.LinkRows) + "行").bytes();
+  if (ties.TemplateLines > 0)
+    text += "\r\n" + UsageText("仕訳の雛型 " + std::to_string(ties.TemplateLines) + "行").bytes();
+  return Cp932String(text);
 }
 
 std::vector<TChartUse> FundLineUses(int sno, const Cp932String& code) {
@@ -146,8 +212,14 @@ std::vector<TChartUse> SubAccountUses(const Cp932String& account, const Cp932Str
 
 Cp932String InUseMessage(const Cp932String& name, const std::vector<TChartUse>& uses,
                          const std::vector<Cp932String>& dept_names) {
-  std::string text = UsageText("「").bytes() + name.bytes() +
-                     UsageText("」は次の部門で使われていますので、削除できません。").bytes();
+  return InUseMessageLed(Cp932String(UsageText("「").bytes() + name.bytes() +
+                                     UsageText("」は次の部門で使われていますので、削除できません。").bytes()),
+                         uses, dept_names);
+}
+
+Cp932String InUseMessageLed(const Cp932String& lead, const std::vector<TChartUse>& uses,
+                            const std::vector<Cp932String>& dept_names) {
+  std::string text = lead.bytes();
   for (const TChartUse& use : uses) {
     std::string line = DeptName(use.Dept, dept_names).bytes();
     if (use.VoucherLines > 0)
@@ -162,18 +234,26 @@ Cp932String InUseMessage(const Cp932String& name, const std::vector<TChartUse>& 
 }
 
 void ShowChartRowInUse(const Cp932String& name, const std::vector<TChartUse>& uses) {
+  ShowInUse(Cp932String(UsageText("「").bytes() + name.bytes() +
+                        UsageText("」は次の部門で使われていますので、削除できません。").bytes()),
+            uses);
+}
+
+void ShowInUse(const Cp932String& lead, const std::vector<TChartUse>& uses) {
   kura::TKuraTable bumon;
   PointTable(bumon, "AAA", "BUMON");
-  platform::MessageDlg(InUseMessage(name, uses, ReadDepartmentNames(bumon)), platform::TMsgDlgType::mtWarning,
+  platform::MessageDlg(InUseMessageLed(lead, uses, ReadDepartmentNames(bumon)), platform::TMsgDlgType::mtWarning,
                        platform::mbOK);
 }
 
-bool MayDeleteChartRow(const Cp932String& name, const std::vector<TChartUse>& uses) {
+bool MayDeleteChartRow(const Cp932String& name, const std::vector<TChartUse>& uses, const Cp932String& left_behind) {
   if (!uses.empty()) {
     ShowChartRowInUse(name, uses);
     return false;
   }
-  const Cp932String question(UsageText("「").bytes() + name.bytes() + UsageText("」を削除してもよろしいですか？").bytes());
+  std::string text = UsageText("「").bytes() + name.bytes() + UsageText("」を削除してもよろしいですか？").bytes();
+  if (!left_behind.empty()) text += "\r\n" + left_behind.bytes();
+  const Cp932String question(text);
   return platform::MessageDlg(question, platform::TMsgDlgType::mtConfirmation, platform::mbYesNo) == platform::mrYes;
 }
 

@@ -16,6 +16,21 @@ namespace app {
 
 using platform::Cp932String;
 
+namespace {
+
+// A name of blanks alone asks for the name to be hidden. The engine drops
+// the trailing half-width blanks of every stored text, so such a name would
+// be stored empty and take the common name again at the next sync; it is
+// stored as one full-width blank, which the engine keeps and prints show
+// as blank.
+Cp932String StoredSubName(const Cp932String& name) {
+  const std::string& bytes = name.bytes();
+  if (bytes.empty() || bytes.find_first_not_of(' ') != std::string::npos) return name;
+  return Cp932String::FromUtf8("\u3000");
+}
+
+}  // namespace
+
 void DeptSubAccountNamesModel::FormActivate() {
   {
     kura::TKuraTable bumon;
@@ -68,7 +83,8 @@ void DeptSubAccountNamesModel::Load() {
   table.Close();
 }
 
-bool DeptSubAccountNamesModel::SetName(int row, const Cp932String& name) {
+bool DeptSubAccountNamesModel::SetName(int row, const Cp932String& typed) {
+  const Cp932String name = StoredSubName(typed);
   if (shown_ < 0 || row < 0 || row >= static_cast<int>(rows_.size())) return false;
   if (ChartRules::CheckSubAccountName(name) != TChartFault::None) {
     platform::ShowMessage(ChartRules::Message(TChartFault::SubAccountNameTooLong));

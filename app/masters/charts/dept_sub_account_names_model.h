@@ -29,7 +29,7 @@ class DeptSubAccountNamesModel {
   bool ComboBox1Change(int index);
   const std::vector<THojokamokuRow>& Rows() const { return rows_; }
   // Only the name can change; an empty name takes the master's at the next
-  // sync, a single blank is kept.
+  // sync, a name of blanks is kept as one blank that hides the name.
   bool SetName(int row, const platform::Cp932String& name);
 
  private:

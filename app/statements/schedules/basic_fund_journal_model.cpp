@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 
+#include "app/controls/navigator_delete.h"
 #include "app/core/failure_message.h"
 #include "app/statements/schedules/basic_fund_journal_rows.h"
 #include "app/tables/table_access.h"
@@ -122,6 +123,7 @@ void BasicFundJournalModel::NavigatorInsert() {
 
 void BasicFundJournalModel::NavigatorDelete() {
   if (!data_->table.Active() || data_->table.IsEmpty()) return;
+  if (!AskRecordDelete()) return;
   if (JournalEditing(data_->table)) data_->table.Cancel();
   data_->table.Delete();
   grid_.Rows().Reload();

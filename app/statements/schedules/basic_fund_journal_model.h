@@ -57,6 +57,7 @@ class BasicFundJournalModel {
   bool Button3Click();
   // The navigator over `kihonkin`.
   void NavigatorInsert();
+  // Deletes the current row after the navigator's question.
   void NavigatorDelete();
   void NavigatorEdit();
   void NavigatorPost();

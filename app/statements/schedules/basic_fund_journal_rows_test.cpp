@@ -19,6 +19,7 @@
 #include "platform/data/field.h"
 #include "platform/data/variant.h"
 #include "platform/os/testing/temp_folder.h"
+#include "platform/ui/modal_result.h"
 #include "platform/ui/testing/scripted_services.h"
 
 namespace app {
@@ -122,6 +123,7 @@ TEST_F(BasicFundJournalTest, RowsDeletedOrChangedBeforeThePrintMoveTheTotals) {
   // (3205); changed: the first fund's 80,000 (1211) to 50,000.
   for (const int id : {1111, 2105, 3205}) {
     ASSERT_TRUE(model.Table().FindKey({platform::TVariant(id)}));
+    boxes_.Answer(platform::mrOk);
     model.NavigatorDelete();
   }
   ASSERT_TRUE(model.Table().FindKey({platform::TVariant(1211)}));
@@ -157,7 +159,7 @@ TEST_F(BasicFundJournalTest, RowsDeletedOrChangedBeforeThePrintMoveTheTotals) {
   model.Button1Click();
   EXPECT_EQ(JournalRows(), expected);
   EXPECT_EQ(printed, 2);
-  EXPECT_TRUE(boxes_.texts().empty());
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>(3, "レコードを削除しますか？"));
 }
 
 TEST_F(BasicFundJournalTest, AWithdrawingPeriodAndTheVoucherModes) {

@@ -1,5 +1,6 @@
 #include "app/statements/schedules/basic_fund_schedule_model.h"
 
+#include "app/controls/navigator_delete.h"
 #include "app/statements/schedules/basic_fund_rows.h"
 #include "app/statements/schedules/schedule_head_lock.h"
 #include "app/tables/table_access.h"
@@ -94,6 +95,7 @@ void BasicFundScheduleModel::NavigatorInsert() {
 
 void BasicFundScheduleModel::NavigatorDelete() {
   if (!data_->table.Active() || read_only_ || data_->table.IsEmpty()) return;
+  if (!AskRecordDelete()) return;
   if (FundEditing(data_->table)) data_->table.Cancel();
   data_->table.Delete();
   grid_.Rows().Reload();

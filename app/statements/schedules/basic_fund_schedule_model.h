@@ -39,6 +39,7 @@ class BasicFundScheduleModel {
   void FormShow();
   // The navigator: insert, delete, 編　　　集, 登　　録, キャンセル.
   void NavigatorInsert();
+  // Deletes the current row after the navigator's question.
   void NavigatorDelete();
   void NavigatorEdit();
   void NavigatorPost();

@@ -17,8 +17,10 @@
 #include "app/statements/schedules/testing/borrowing_books.h"
 #include "app/statements/statements_screens_view.h"
 #include "app/testing/fixture_books.h"
+#include "app/testing/input_driver_view.h"
 #include "platform/os/testing/temp_folder.h"
 #include "platform/ui/qt_japanese.h"
+#include "platform/ui/modal_result.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"
@@ -73,6 +75,47 @@ TEST_F(BasicFundViewTest, TheJournalScheduleIsBuiltOnCreation) {
   EXPECT_FALSE(dialog.Model().CheckBox[2]);
   platform::testing::SaveScreenshot(dialog, "basic_fund_journal.png");
   dialog.reject();
+}
+
+// The navigator's 削　除 asks first, on both schedules: Cancel keeps the
+// row, OK deletes it (the stored rows read back).
+TEST_F(BasicFundViewTest, TheNavigatorsDeleteAsksBeforeARowGoes) {
+  testing::TFixtureBooks books(Folder(), testing::BasicFundBook());
+  testing::WriteBasicFundRemarks();
+  ASSERT_TRUE(books.RunPeriod({}));
+  const auto rows_of = [](const char* database, const char* table) {
+    return std::string(database) == "AAA" ? testing::TableRows(database, table, {"code", "Subcode", "kamoku"})
+                                          : testing::TableRows(database, table, {"ID", "meisyo"});
+  };
+  const auto check = [&](QDialog& dialog, TLibXGrid& grid, const char* database, const char* table) {
+    SCOPED_TRACE(table);
+    dialog.resize(1024, 768);
+    dialog.show();
+    testing::TInputDriver input(dialog);
+    const std::vector<std::string> before = rows_of(database, table);
+    ASSERT_GT(before.size(), 3u);
+    input.ClickCell(grid, 2, 1);
+    input.Escape();  // the click opened no edit to keep
+    const std::size_t shown = boxes_.texts().size();
+    boxes_.Answer(platform::mrCancel);
+    input.ClickButton("DBNavigator1Delete");
+    ASSERT_EQ(boxes_.texts().size(), shown + 1);
+    EXPECT_EQ(boxes_.texts().back(), "レコードを削除しますか？");
+    EXPECT_EQ(rows_of(database, table), before);
+    boxes_.Answer(platform::mrOk);
+    input.ClickButton("DBNavigator1Delete");
+    EXPECT_EQ(boxes_.texts().size(), shown + 2);
+    std::vector<std::string> after = before;
+    after.erase(after.begin() + 2);
+    EXPECT_EQ(rows_of(database, table), after);
+    dialog.reject();
+  };
+  {
+    Tkihonkinmeisai schedule(books.Program());
+    check(schedule, schedule.Grid(), "AAA", "kihonkinmeisai");
+  }
+  Tkihonmeisai journal(books.Program());
+  check(journal, journal.Grid(), "WWW", "kihonkin");
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
+#include "app/controls/navigator_delete.h"
 #include "app/core/handler_guard.h"
 #include "platform/data/data_set.h"
-#include "platform/ui/message_box.h"
 
 namespace app {
 
@@ -66,11 +66,7 @@ void TScheduleNavigator::Press(TNavigatorButton button) {
       case TNavigatorButton::Last: data_set_->Last(); break;
       case TNavigatorButton::Insert: data_set_->Append(); break;
       case TNavigatorButton::Delete:
-        if (!data_set_->IsEmpty() &&
-            platform::MessageDlg(platform::Cp932String::FromUtf8("レコードを削除しますか？"),
-                                 platform::TMsgDlgType::mtConfirmation,
-                                 platform::mbOK | platform::mbCancel) == platform::mrOk)
-          data_set_->Delete();
+        if (!data_set_->IsEmpty() && AskRecordDelete()) data_set_->Delete();
         break;
       case TNavigatorButton::Edit: data_set_->Edit(); break;
       case TNavigatorButton::Post:
