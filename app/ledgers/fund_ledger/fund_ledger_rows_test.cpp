@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/amount_sum.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
 #include "app/testing/fixture_books.h"
@@ -286,6 +287,30 @@ TEST_F(FundLedgerRowsTest, FramingOfOneLine) {
     std::vector<const TFundLedgerRow*> moves{&opening};
     for (const TFundLedgerRow& move : c.moves) moves.push_back(&move);
     EXPECT_EQ(LedgerText(FundLedgerRows(7, moves)), c.rows);
+  }
+}
+
+// A fund line's ledger with receipts of 10,000,000,000,000, each within
+// what an amount holds: the running balance and the month's credits refuse
+// rather than show a sum beyond it.
+TEST_F(FundLedgerRowsTest, SumsBeyondWhatAnAmountHoldsAreRefused) {
+  constexpr TCurrency kTen = 10000000000000;
+  TFundLedgerRow opening;
+  opening.Code = 7;
+  const struct {
+    const char* name;
+    std::vector<TFundLedgerRow> moves;
+  } cases[] = {
+      {"the running balance", {Move(1, "2024-04-10", std::nullopt, kTen, 1), Move(2, "2024-04-11", std::nullopt, kTen, 1)}},
+      {"the month's credits",
+       {Move(1, "2024-04-10", std::nullopt, kTen, 1), Move(2, "2024-04-11", kTen, std::nullopt, 1),
+        Move(3, "2024-04-12", std::nullopt, kTen, 1)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<const TFundLedgerRow*> moves{&opening};
+    for (const TFundLedgerRow& move : c.moves) moves.push_back(&move);
+    EXPECT_THROW(FundLedgerRows(7, moves), EAmountTooLarge);
   }
 }
 
