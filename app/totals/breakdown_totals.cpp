@@ -428,7 +428,8 @@ struct TCodeFacts {
 
 // The counted lines booked pair by pair, as the line-by-line pass would
 // book them one by one. False, with nothing booked, when a pair has a side
-// without its fund line: only the journal's lines can say which.
+// without its fund line that carries an amount: only the journal's lines
+// can say which.
 bool RoutePairs(const TColumnPairSums& pairs, const TAccountFactsByCode& accounts, TFundLines& lines) {
   std::vector<TCodeFacts> facts;
   facts.reserve(pairs.Codes().size());
@@ -444,15 +445,21 @@ bool RoutePairs(const TColumnPairSums& pairs, const TAccountFactsByCode& account
     TFundRoute route = RouteFundLine(lines, pair.debit, pair.credit, l.fund_lines, r.fund_lines, pair.unequal,
                                      l.account, r.account);
     if (!route.counts) continue;
-    if ((route.debit.side && !route.debit.line) || (route.credit.side && !route.credit.line)) return false;
+    auto carries = [&pair](bool credit) {
+      for (const TPairAmounts& sums : pair.sums)
+        if ((credit ? sums.credit : sums.debit) != 0) return true;
+      return false;
+    };
+    if (route.debit.side && !route.debit.line && carries(false)) return false;
+    if (route.credit.side && !route.credit.line && carries(true)) return false;
     routes.emplace_back(std::move(route), &pair);
   }
   for (const auto& [route, pair] : routes) {
     for (int k = 1; k <= kColumns; ++k) {
       if (!pair->counted.test(static_cast<std::size_t>(k))) continue;
       const TPairAmounts& sums = pair->sums[static_cast<std::size_t>(k)];
-      if (route.debit.side) BookSide(lines, route.debit, false, k, sums.debit);
-      if (route.credit.side) BookSide(lines, route.credit, true, k, sums.credit);
+      if (route.debit.line) BookSide(lines, route.debit, false, k, sums.debit);
+      if (route.credit.line) BookSide(lines, route.credit, true, k, sums.credit);
     }
   }
   return true;
@@ -473,7 +480,9 @@ void RouteJournal(kura::TKuraTable& journal, const TAccountFactsByCode& accounts
     const TCurrency right = AmountValue(ReadAmount(*line.rkingaku));
     const TFundRoute route = RouteOf(accounts, lines, lcode, rcode, left != right);
     if (!route.counts) continue;
+    // A side of no amount leaves nothing out.
     auto unroutable = [&](bool credit, const std::string& account, const TFundSide& side, TCurrency amount) {
+      if (amount == 0) return;
       unrouted.push_back({line.sno->AsInteger(), line.sub_no->IsNull() ? 0 : line.sub_no->AsInteger(), credit,
                           account, side.target, side.sought_flgh, amount});
     };

@@ -166,6 +166,8 @@ std::vector<TFundLedgerRow> FundMoves(const TFundLedgerChart& chart,
     auto post = [&](const TFundSide& side, bool credit) {
       if (!side.side) return;
       if (!side.line) {
+        // A side of no amount leaves nothing out.
+        if ((credit ? right : left) == 0) return;
         unrouted.push_back({line.SNo, line.Sub_No, credit, (credit ? line.Rcode : line.Lcode).bytes(), side.target,
                             side.sought_flgh, credit ? right : left});
         return;

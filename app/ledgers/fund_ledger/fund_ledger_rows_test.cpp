@@ -153,7 +153,14 @@ TEST_F(FundLedgerRowsTest, RoutingOfEachKindOfLineAgreesWithTheFundTotals) {
       {"loan FlgH 25 into cash: the line with FlgH 25", FundJournalLine(1, "2024-05-10", "10110", "20300", 500000),
        {"4:R500000"}},
       {"before the period: no movement", FundJournalLine(1, "2024-04-10", "50100", "20100", 10000), {}},
-      {"FlgH 18 without -0012 or a line: unrouted", FundJournalLine(1, "2024-05-10", "10400", "20200", 33000), {}, 1},
+      {"FlgH 18 without -0012 or a line: both sides unrouted",
+       FundJournalLine(1, "2024-05-10", "10400", "20200", 33000), {}, 2},
+      {"accrual of an expense without a line: -0011, the expense unrouted",
+       FundJournalLine(1, "2024-05-10", "50300", "20100", 3000), {"12:R3000"}, 1},
+      {"receivable against an account without a line: -1011, the account unrouted",
+       FundJournalLine(1, "2024-05-10", "10200", "30100", 20000), {"2:L20000"}, 1},
+      {"compound cash line of an expense without a line: unrouted",
+       FundJournalLine(1, "2024-05-10", "50300", "10110", 70000, 65000), {}, 1},
       {"no line with FlgH 27: unrouted", FundJournalLine(1, "2024-05-10", "10110", "20400", 44000), {}, 1},
   };
   for (const auto& c : cases) {
