@@ -125,7 +125,7 @@ TEST_P(TemplateYearTest, EveryNamedDepartmentHasTheWholeChart) {
   const std::string accounts = Value("AAA", "SELECT COUNT(*) FROM kamoku");
   const std::string lines = Value("AAA", "SELECT COUNT(*) FROM kamoku2");
   const std::string subs = Value("AAA", "SELECT COUNT(*) FROM hojokamoku");
-  EXPECT_EQ(accounts, Split() ? "145" : "132");
+  EXPECT_EQ(accounts, Split() ? "146" : "133");
   EXPECT_EQ(subs, "8");
   for (const int d : {0, 1, 2}) {
     SCOPED_TRACE(d);
@@ -345,6 +345,38 @@ TEST_P(TemplateYearTest, SoftwareReachesTheFixedAssetAndBasicFundSchedules) {
             "　　ソフトウェア");
   EXPECT_EQ(Yen("AAA", "SELECT kumiire FROM kihonkinmeisai WHERE code = '11910' AND Subcode = '200'"), 600000);
   EXPECT_EQ(Yen("AAA", "SELECT kumiire FROM kihonkinmeisai WHERE code = '11910' AND Subcode = '400'"), 600000);
+}
+
+// A gain on sold securities reaches the small item of the securities sold:
+// fixed securities' on 有価証券売却収入（固定資産）, current securities' on
+// 有価証券売却収入（流動資産）, each sale a compound voucher of the book value
+// and the gain.
+TEST_P(TemplateYearTest, EachSecuritiesGainReachesItsOwnSmallItem) {
+  auto line = [](int sno, int sub, const char* debit, const char* credit, testing::Yen left, testing::Yen right) {
+    testing::TBookLine l = testing::BalancedLine(sno, "2024-11-01", debit, credit, left, "有価証券の売却");
+    l.Sub_No = sub;
+    l.Rkingaku = right;
+    return l;
+  };
+  testing::WriteJournal({
+      testing::BalancedLine(11, "2024-10-01", "12010", "13130", 2000000, "投資有価証券の購入"),
+      testing::BalancedLine(12, "2024-10-01", "13500", "13130", 1000000, "国債の購入"),
+      line(13, 1, "13130", "12010", 2300000, 2000000),
+      line(13, 2, "", "46020", 0, 300000),
+      line(14, 1, "13130", "13500", 1050000, 1000000),
+      line(14, 2, "", "46030", 0, 50000),
+  });
+  year_.RunYear();
+  auto receipts = [](const char* code) {
+    return Yen("WWW", std::string("SELECT * FROM kamoku2 WHERE FlgC = 1 AND code = '") + code + "'", "残高合計");
+  };
+  EXPECT_EQ(receipts("12010"), 2300000) << "有価証券売却収入（固定資産）";
+  EXPECT_EQ(receipts("13500"), 1050000) << "有価証券売却収入（流動資産）";
+  const std::map<std::string, long long> accounts = Balances("kamoku");
+  EXPECT_EQ(accounts.at("46020"), 300000);
+  EXPECT_EQ(accounts.at("46030"), 50000);
+  EXPECT_EQ(accounts.at("12010"), 0);
+  EXPECT_EQ(accounts.at("13500"), 0);
 }
 
 // Every activity account a voucher touched agrees with its fund line; the
