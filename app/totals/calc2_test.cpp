@@ -234,35 +234,48 @@ TBook EveryKindOfFundMove() {
 
 // Whatever fund line the chart lacks, the amounts told as booked nowhere
 // are what the statement then lacks: its receipts total less its payments
-// total equals the debit sides told less the credit sides told.
-TEST_F(Calc2Test, TheAmountsToldAreTheFundStatementsGap) {
-  auto gap = [] {
-    const std::map<std::string, TWorkRow> rows = ReadWorkFundLines();
-    return rows.at("1/")["残高合計"].value_or(0) - rows.at("0/")["残高合計"].value_or(0);
-  };
-  auto told = [this] {
-    Yen sum = 0;
-    for (const TUnroutedAmount& amount : calc2_.Unrouted())
-      sum += (amount.credit ? -1 : 1) * amount.amount / platform::kCurrencyScale;
-    return sum;
-  };
-  const TBook book = EveryKindOfFundMove();
-  Write(book);
-  Run("2024-05-01", "2024-05-31");
-  ASSERT_EQ(gap(), 0);
-  ASSERT_TRUE(calc2_.Unrouted().empty());
-  for (const TBookFundLine& removed : book.fund_lines) {
-    if (removed.FlgA != 0 || removed.code.empty() || removed.code[0] == '#') continue;
-    SCOPED_TRACE("without " + removed.code);
-    // The department's line taken off both sides of the chart and its link
-    // number, then put back.
-    const std::string sno = " WHERE SNo = " + std::to_string(removed.SNo);
-    testing::RunSql("AAA", "UPDATE Mkamoku2 SET FlgC = 9, FlgH = NULL" + sno);
-    Run("2024-05-01", "2024-05-31");
-    EXPECT_EQ(told(), gap());
-    const std::string link = removed.FlgH ? std::to_string(*removed.FlgH) : "NULL";
-    testing::RunSql("AAA", "UPDATE Mkamoku2 SET FlgC = " + std::to_string(removed.FlgC) + ", FlgH = " + link + sno);
+// total equals the debit sides told less the credit sides told. `book`'s
+// statement is whole with all its lines; each posting line is taken off in
+// turn (off both sides and its link number) and put back.
+class Calc2GapTest : public Calc2Test {
+ protected:
+  void ExpectToldEqualsGap(const TBook& book, const std::string& from, const std::string& to) {
+    auto gap = [] {
+      const std::map<std::string, TWorkRow> rows = ReadWorkFundLines();
+      return rows.at("1/")["残高合計"].value_or(0) - rows.at("0/")["残高合計"].value_or(0);
+    };
+    auto told = [this] {
+      Yen sum = 0;
+      for (const TUnroutedAmount& amount : calc2_.Unrouted())
+        sum += (amount.credit ? -1 : 1) * amount.amount / platform::kCurrencyScale;
+      return sum;
+    };
+    Write(book);
+    Run(from, to);
+    ASSERT_EQ(gap(), 0);
+    ASSERT_TRUE(calc2_.Unrouted().empty());
+    int gaps = 0;
+    for (const TBookFundLine& removed : book.fund_lines) {
+      if (removed.FlgA != 0 || removed.code.empty() || removed.code[0] == '#') continue;
+      SCOPED_TRACE("without " + removed.code);
+      const std::string sno = " WHERE SNo = " + std::to_string(removed.SNo);
+      testing::RunSql("AAA", "UPDATE Mkamoku2 SET FlgC = 9, FlgH = NULL" + sno);
+      Run(from, to);
+      EXPECT_EQ(told(), gap());
+      if (gap() != 0) ++gaps;
+      const std::string link = removed.FlgH ? std::to_string(*removed.FlgH) : "NULL";
+      testing::RunSql("AAA", "UPDATE Mkamoku2 SET FlgC = " + std::to_string(removed.FlgC) + ", FlgH = " + link + sno);
+    }
+    EXPECT_GT(gaps, 0);
   }
+};
+
+TEST_F(Calc2GapTest, TheAmountsToldAreTheFundStatementsGapOnEveryKindOfLine) {
+  ExpectToldEqualsGap(EveryKindOfFundMove(), "2024-05-01", "2024-05-31");
+}
+
+TEST_F(Calc2GapTest, TheAmountsToldAreTheFundStatementsGapOnBookA) {
+  ExpectToldEqualsGap(testing::BookA(), "2024-04-01", "2024-06-30");
 }
 
 TEST_F(Calc2Test, CarriedFundsSpecialTotalsAndRatio) {
