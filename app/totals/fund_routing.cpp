@@ -123,10 +123,12 @@ TFundRoute RouteFundLine(const TFundLineIndex& lines, const std::string& lcode, 
     route.credit = {fr, target == rcode ? OwnLine(rfund, *fr) : lines.Find(*fr, target), target, 0};
   }
   // A side that takes no line while the other side reaches the statement
-  // (its line, or the carried funds) leaves the statement short by its
-  // amount: it is given a side without a line, so that the amount is listed
-  // rather than lost without a word. That holds whatever made the line
-  // count: a fund account, an accrual's pseudo line, a compound voucher.
+  // (a fund side of its own, listed in turn when its line is missing, or
+  // the carried funds) leaves the statement short by its amount: it is
+  // given a side without a line, so that the amount is listed rather than
+  // lost without a word. That holds whatever made the line count: a fund
+  // account, an accrual's pseudo line, a compound voucher. An account the
+  // chart does not hold (the empty side of a compound line) is not told.
   const bool debit_reaches = route.debit.side || ReachesCarriedFunds(l);
   const bool credit_reaches = route.credit.side || ReachesCarriedFunds(r);
   if (!debit_reaches && credit_reaches && l.FlgB) route.debit = {kFundPayments, std::nullopt, lcode, 0};
