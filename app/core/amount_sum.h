@@ -2,7 +2,8 @@
 // Sums of amounts that stay within what an amount field holds. A sum beyond
 // it would wrap round to a wrong figure with a wrong sign; it is refused
 // instead, with a message the user can act on. The voucher screens, the
-// imports and the totals all add through these.
+// imports, the totals, the department breakdown, the monthly totals and the
+// ledgers all add through these.
 
 #include <optional>
 #include <span>

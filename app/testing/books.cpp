@@ -360,6 +360,35 @@ TBook BookD() {
   return book;
 }
 
+TBook BeyondTheLimitBook(int count, Yen amount, int departments) {
+  TBook book;
+  book.fiscal_start = "2024-04-01";
+  for (int dept = 1; dept <= departments; ++dept) book.departments[dept] = "部門" + std::to_string(dept);
+  book.accounts = {Account("12120", "普通預金", 0, 1, 0, {}, 10), Account("12130", "当座預金", 0, 1, 0, {}, 10),
+                   Account("42200", "受取利息", 0, 2, 1)};
+  for (TBookAccount& account : book.accounts)
+    if (account.FlgB == 1) account.FlgG = 1;
+  book.fund_lines = {{1, "42200", "受取利息収入", 0, 2, 1, {}},
+                     {2, "#1020", "前年度繰越支払資金", 0, 1, 1, {}},
+                     {11, "#0020", "翌年度繰越支払資金", 0, 1, 0, {}}};
+  const platform::TDateTime first = BookDate("2024-04-10");
+  for (int i = 0; i < count; ++i) {
+    int year = 0, month = 0, day = 0;
+    platform::TryDecodeDate(first + i, year, month, day);
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
+    TBookLine line;
+    line.SNo = i + 1;
+    line.date = date;
+    line.Lcode = "42200";
+    line.Rcode = i % 2 == 0 ? "12120" : "12130";
+    line.Lkingaku = line.Rkingaku = amount;
+    line.FlgT = i % departments + 1;
+    book.lines.push_back(line);
+  }
+  return book;
+}
+
 TBook GenerateBook(std::uint32_t seed, const TBookSizes& sizes) {
   std::mt19937 random(seed);
   auto below = [&random](int n) { return static_cast<int>(random() % static_cast<std::uint32_t>(n)); };

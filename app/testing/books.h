@@ -112,6 +112,14 @@ std::vector<TBookFundLine> BookAFundLines();
 // utilities line of 100,001 split 60/40 over departments 1 and 2.
 TBook BookD();
 
+// A book whose sums go beyond what an amount holds while each voucher fits:
+// the income account 42200 and the bank accounts 12120 and 12130 (fund
+// accounts), no total rows (so that no total line checks a sum on their
+// behalf), the income's receipts line and the carried funds. `count`
+// vouchers of `amount` yen, 42200 / 12120 and 42200 / 12130 in turn, one a
+// day from 2024-04-10, voucher i of department i % `departments` + 1.
+TBook BeyondTheLimitBook(int count, Yen amount, int departments = 1);
+
 // The consumption-tax books: the shared chart with taxable income
 // accounts, their default classes, and one department's vouchers whose
 // sides carry classes. Under the standard method the base items are the

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "app/core/amount_sum.h"
 #include "app/core/flag_is.h"
 #include "app/tables/table_access.h"
 #include "app/totals/consolidation_charts.h"
@@ -58,8 +59,11 @@ constexpr char kDeleteUnlistedAccounts[] = "Delete From Bumonbetu where FlgH=999
 constexpr char kDeleteUnlistedLines[] = "Delete From Bumonbetu2 where FlgH=999 or FlgH=990";
 
 TCurrency AmountValue(const Amount& amount) { return amount.value_or(0); }
-// A value added to a cell makes it a number, even when it adds 0.
-void AddTo(Amount& amount, TCurrency value) { amount = AmountValue(amount) + value; }
+// A value added to a cell makes it a number, even when it adds 0; a sum
+// beyond what an amount holds raises EAmountTooLarge.
+void AddTo(Amount& amount, TCurrency value) { amount = CurrencySum(AmountValue(amount), value); }
+// Running sums are kept wide and checked where a cell receives them.
+using Wide = __int128;
 Amount ReadAmount(const TField& field) { return field.IsNull() ? Amount() : Amount(field.AsCurrency()); }
 Flag ReadFlag(const TField& field) { return field.IsNull() ? Flag() : Flag(field.AsInteger()); }
 bool Unlisted(const Flag& FlgH) { return FlagIs(FlgH, 999) || FlagIs(FlgH, 990); }
@@ -171,9 +175,9 @@ std::vector<std::size_t> InOrder(std::size_t count) {
 
 // The total column over the ordinary columns; `前残高` keeps what it holds.
 void TotalColumn(std::vector<TRow>& rows, const TDeptColumns& columns) {
-  auto shown = [](TCurrency sum) { return sum == 0 ? Amount() : Amount(sum); };
+  auto shown = [](Wide sum) { return sum == 0 ? Amount() : Amount(CheckedCurrency(sum)); };
   for (TRow& row : rows) {
-    TCurrency budget = 0, total = 0, before = AmountValue(row.amounts[kBefore]);
+    Wide budget = 0, total = 0, before = AmountValue(row.amounts[kBefore]);
     for (int k = 1; k <= kColumns; ++k) {
       if (!Ordinary(columns, k)) continue;
       total += AmountValue(row.amounts[Dept(k)]);
@@ -323,7 +327,7 @@ void RunAccounts(TBreakdownTotals& holder, const TColumnPairSums& pairs, const T
 
   // 2, 3. The balance sheet's excess of debits goes to the difference line,
   // the activity side's excess of income to the line carried forward.
-  std::array<TCurrency, kColumns + 1> a{}, b{};
+  std::array<Wide, kColumns + 1> a{}, b{};
   for (const TRow& row : rows) {
     if (!FlagIs(row.FlgA, 0)) continue;
     for (int k = 1; k <= kColumns; ++k) {
@@ -337,8 +341,9 @@ void RunAccounts(TBreakdownTotals& holder, const TColumnPairSums& pairs, const T
   }
   for (TRow& row : rows) {
     for (int k = 1; k <= kColumns; ++k) {
-      if (FlagIs(row.FlgG, kDifferenceLine)) AddTo(row.amounts[Dept(k)], a[k]);
-      if (FlagIs(row.FlgG, kCarriedToNextYear)) row.amounts[Dept(k)] = b[k];
+      Amount& cell = row.amounts[Dept(k)];
+      if (FlagIs(row.FlgG, kDifferenceLine)) cell = CheckedCurrency(AmountValue(cell) + a[k]);
+      if (FlagIs(row.FlgG, kCarriedToNextYear)) cell = CheckedCurrency(b[k]);
     }
   }
 
@@ -423,7 +428,8 @@ struct TCodeFacts {
 
 // The counted lines booked pair by pair, as the line-by-line pass would
 // book them one by one. False, with nothing booked, when a pair has a side
-// without its fund line: only the journal's lines can say which.
+// without its fund line that carries an amount: only the journal's lines
+// can say which.
 bool RoutePairs(const TColumnPairSums& pairs, const TAccountFactsByCode& accounts, TFundLines& lines) {
   std::vector<TCodeFacts> facts;
   facts.reserve(pairs.Codes().size());
@@ -439,15 +445,21 @@ bool RoutePairs(const TColumnPairSums& pairs, const TAccountFactsByCode& account
     TFundRoute route = RouteFundLine(lines, pair.debit, pair.credit, l.fund_lines, r.fund_lines, pair.unequal,
                                      l.account, r.account);
     if (!route.counts) continue;
-    if ((route.debit.side && !route.debit.line) || (route.credit.side && !route.credit.line)) return false;
+    auto carries = [&pair](bool credit) {
+      for (const TPairAmounts& sums : pair.sums)
+        if ((credit ? sums.credit : sums.debit) != 0) return true;
+      return false;
+    };
+    if (route.debit.side && !route.debit.line && carries(false)) return false;
+    if (route.credit.side && !route.credit.line && carries(true)) return false;
     routes.emplace_back(std::move(route), &pair);
   }
   for (const auto& [route, pair] : routes) {
     for (int k = 1; k <= kColumns; ++k) {
       if (!pair->counted.test(static_cast<std::size_t>(k))) continue;
       const TPairAmounts& sums = pair->sums[static_cast<std::size_t>(k)];
-      if (route.debit.side) BookSide(lines, route.debit, false, k, sums.debit);
-      if (route.credit.side) BookSide(lines, route.credit, true, k, sums.credit);
+      if (route.debit.line) BookSide(lines, route.debit, false, k, sums.debit);
+      if (route.credit.line) BookSide(lines, route.credit, true, k, sums.credit);
     }
   }
   return true;
@@ -468,7 +480,9 @@ void RouteJournal(kura::TKuraTable& journal, const TAccountFactsByCode& accounts
     const TCurrency right = AmountValue(ReadAmount(*line.rkingaku));
     const TFundRoute route = RouteOf(accounts, lines, lcode, rcode, left != right);
     if (!route.counts) continue;
+    // A side of no amount leaves nothing out.
     auto unroutable = [&](bool credit, const std::string& account, const TFundSide& side, TCurrency amount) {
+      if (amount == 0) return;
       unrouted.push_back({line.sno->AsInteger(), line.sub_no->IsNull() ? 0 : line.sub_no->AsInteger(), credit,
                           account, side.target, side.sought_flgh, amount});
     };
@@ -513,7 +527,7 @@ void RunFundLines(TBreakdownTotals& holder, const TSelection& selection, const T
   RollUpLevels(lines.rows, InOrder(lines.rows.size()), kAmountCount,
                [](const TRow& row, int column) { return AmountValue(row.amounts[column]); });
   // 10. The difference lines.
-  std::array<TCurrency, kAmountCount> difference{};
+  std::array<Wide, kAmountCount> difference{};
   for (const TRow& row : lines.rows) {
     const int sign = FlagIs(row.FlgH, kSumPlus) ? 1 : FlagIs(row.FlgH, kSumMinus) ? -1 : 0;
     if (sign == 0) continue;
@@ -521,7 +535,7 @@ void RunFundLines(TBreakdownTotals& holder, const TSelection& selection, const T
   }
   for (TRow& row : lines.rows)
     if (FlagIs(row.FlgH, kSumResult))
-      for (int i = 0; i < kAmountCount; ++i) row.amounts[i] = difference[i];
+      for (int i = 0; i < kAmountCount; ++i) row.amounts[i] = CheckedCurrency(difference[i]);
   // 11.
   TotalColumn(lines.rows, columns);
   WriteRows(*holder.Bumonbetu2TB, lines.rows, true);
@@ -531,7 +545,7 @@ void SubtotalColumns(std::vector<TRow>& rows, const TDeptColumns& columns) {
   const int count = ColumnCount(columns);
   for (TRow& row : rows) {
     // Per level 2 to 5 the running sums of 部門, 予算, 残高.
-    std::array<std::array<TCurrency, 3>, 6> sums{};
+    std::array<std::array<Wide, 3>, 6> sums{};
     for (int k = count; k >= 1; --k) {
       const std::string& kind = columns.DeptColumns[k][2].bytes();
       const int cells[3] = {Dept(k), Budget(k), Balance(k)};
@@ -540,7 +554,7 @@ void SubtotalColumns(std::vector<TRow>& rows, const TDeptColumns& columns) {
           for (int c = 0; c < 3; ++c) sums[level][c] += AmountValue(row.amounts[cells[c]]);
       } else if (kind.size() == 1 && kind[0] >= '2' && kind[0] <= '5') {
         const int level = kind[0] - '0';
-        for (int c = 0; c < 3; ++c) row.amounts[cells[c]] = sums[level][c];
+        for (int c = 0; c < 3; ++c) row.amounts[cells[c]] = CheckedCurrency(sums[level][c]);
         for (int deeper = level; deeper <= 5; ++deeper) sums[deeper] = {};
       }
     }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/amount_sum.h"
 #include "app/program/data_module.h"
 #include "app/testing/books.h"
 #include "app/totals/calc1.h"
@@ -324,6 +325,72 @@ TEST_F(BreakdownFolderTest, AZeroTotalIsEmptiedThenSetToZero) {
   EXPECT_EQ(testing::ReadBreakdownAccounts().at("50200")["部門１"], 0);
   EXPECT_EQ(testing::ReadBreakdownAccounts().at("50200")["部門合計"], 0);
 }
+
+// The books whose breakdown sums go beyond what an amount holds while each
+// voucher fits: a column's account (two vouchers of 10,000,000,000,000 in
+// one department, once printed as 部門合計 20,000,000,000,000), the total
+// column over two departments, 66 vouchers of 14,000,000,000,000 (once
+// printed as −920,674,407,370,955.1), a fund line that two accounts reach by
+// their link number, and the departments' opening balances summed for the
+// corporation.
+struct TBeyondTheLimitCase {
+  const char* name;
+  TBook (*book)();
+};
+
+constexpr Yen kTenTrillion = 10000000000000;
+
+const TBeyondTheLimitCase kBeyondTheLimit[] = {
+    {"OneColumnsAccount", [] { return testing::BeyondTheLimitBook(2, kTenTrillion); }},
+    {"TheTotalColumn", [] { return testing::BeyondTheLimitBook(2, kTenTrillion, 2); }},
+    {"SixtySixVouchers", [] { return testing::BeyondTheLimitBook(66, 14000000000000); }},
+    {"AFundLineByLinkNumber",
+     [] {
+       TBook book = testing::BeyondTheLimitBook(0, 0);
+       // `FlgG` 0: an account that moves funds by its link number alone.
+       for (const char* code : {"42300", "42400"}) {
+         book.accounts.push_back(BreakdownAccount(code, code, 0, 2, 1, 21));
+         book.accounts.back().FlgG = 0;
+       }
+       book.fund_lines.push_back(BreakdownFundLine(3, "K0021", "有価証券売却収入", 0, 1, 21));
+       book.lines = {BreakdownLine(1, 1, "12120", "42300", kTenTrillion),
+                     BreakdownLine(2, 1, "12130", "42400", kTenTrillion)};
+       return book;
+     }},
+    {"TheDepartmentsOpeningBalances",
+     [] {
+       TBook book = testing::BeyondTheLimitBook(0, 0, 2);
+       book.openings["12120"] = kTenTrillion;
+       return book;
+     }},
+};
+
+class BreakdownBeyondTheLimitTest : public BreakdownFolderTest, public ::testing::WithParamInterface<TBeyondTheLimitCase> {};
+
+// The breakdown's sums refuse as the department totals do, with their
+// message, instead of printing a wrapped figure.
+TEST_P(BreakdownBeyondTheLimitTest, SumsAreRefusedNotWrapped) {
+  Write(GetParam().book());
+  try {
+    const TDeptColumns columns = ReadConsolidationColumns().Columns;
+    THeigou2(DM(), columns, platform::Cp932String("vesQ7K3")).MergeCharts();
+    THeigou3(DM(), columns).MergeVouchers();
+    TBreakdownTotals totals;
+    totals.CalcA(Date("2024-04-01"), Date("2025-03-31"), columns, {});
+    totals.CalcB(Date("2024-04-01"), Date("2025-03-31"), columns, {});
+    totals.CalcG(columns);
+    totals.CalcE(columns);
+    ADD_FAILURE() << "the breakdown went through; 部門合計 of 42200: "
+                  << testing::ReadBreakdownAccounts().at("42200")["部門合計"].value_or(0);
+  } catch (const EAmountTooLarge& error) {
+    EXPECT_EQ(platform::Cp932String(error.what()).ToUtf8(),
+              "金額の合計が扱える金額（14,411,518,807,585円）を超えますので、計算できません。"
+              "伝票の金額を確かめてください。");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, BreakdownBeyondTheLimitTest, ::testing::ValuesIn(kBeyondTheLimit),
+                         [](const ::testing::TestParamInfo<TBeyondTheLimitCase>& info) { return info.param.name; });
 
 // Over a generated year from the fiscal start, each ordinary column of a
 // posting account holds what that department's own totals give as its

@@ -224,7 +224,10 @@ void RouteJournal(kura::TKuraTable& journal, const TAccounts& accounts, TFundCha
     if (modes.AdjustVoucherMode == 1 && adjusting) continue;
     const bool before = (modes.AdjustVoucherMode == 2 && !adjusting) || day < start_day;
 
+    // A side of no amount leaves nothing out (the empty side of a compound
+    // voucher's line).
     auto unroutable = [&](bool credit, const std::string& account, const TFundSide& side, TCurrency amount) {
+      if (amount == 0) return;
       unrouted.push_back({sno->AsInteger(), sub_no->IsNull() ? 0 : sub_no->AsInteger(), credit, account, side.target,
                           side.sought_flgh, amount});
     };
@@ -248,7 +251,9 @@ void RouteJournal(kura::TKuraTable& journal, const TAccounts& accounts, TFundCha
 
 // The counted lines booked pair by pair, as the line-by-line pass would
 // book them one by one. False, with nothing booked, when a pair has a side
-// without its fund line: only the journal's lines can say which.
+// without its fund line that carries an amount: only the journal's lines
+// can say which (a side that carries nothing, such as the empty side of a
+// compound voucher's line, leaves nothing out).
 bool RoutePairs(const TAccountPairSums& pairs, const TAccounts& accounts, TFundChart& chart) {
   const TAccountFlags missing;
   auto flags_of = [&](const std::string& code) -> const TAccountFlags& {
@@ -263,14 +268,15 @@ bool RoutePairs(const TAccountPairSums& pairs, const TAccounts& accounts, TFundC
     TFundRoute route = RouteFundLine(chart, pair.debit, pair.credit, pair.unequal, {l.FlgB, l.FlgG, l.FlgH},
                                      {r.FlgB, r.FlgG, r.FlgH});
     if (!route.counts) continue;
-    if ((route.debit.side && !route.debit.line) || (route.credit.side && !route.credit.line)) return false;
+    if (route.debit.side && !route.debit.line && entry.second.debit != 0) return false;
+    if (route.credit.side && !route.credit.line && entry.second.credit != 0) return false;
     routes.emplace_back(std::move(route), &entry);
   }
   for (const auto& [route, entry] : routes) {
     const bool before = entry->first.bucket == kPairBefore;
-    if (route.debit.side)
+    if (route.debit.line)
       BookSide(chart.lines[*route.debit.line], false, before, *route.debit.side, entry->second.debit);
-    if (route.credit.side)
+    if (route.credit.line)
       BookSide(chart.lines[*route.credit.line], true, before, *route.credit.side, entry->second.credit);
   }
   return true;

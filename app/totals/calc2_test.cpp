@@ -139,10 +139,10 @@ TEST_F(Calc2Test, RoutingOfEachKindOfLine) {
        {{"1/K0025", "貸方", 500000}, {"0/#0020", "借方", 500000}}},
       {"before the period: receipts add, payments subtract", FundJournalLine(1, "2024-04-10", "50100", "20100", 10000),
        {{"0/50100", "前残高", 10000}, {"0/-0011", "前残高", -10000}, {"0/-0011", "残高合計", -10000}}},
-      {"no target: unrouted, nothing booked", FundJournalLine(1, "2024-05-10", "10400", "20200", 33000),
+      {"no target: both sides unrouted, nothing booked", FundJournalLine(1, "2024-05-10", "10400", "20200", 33000),
        {{"0/", "借方", kNoAmount}, {"0/", "貸方", kNoAmount}, {"1/", "借方", kNoAmount}, {"1/", "貸方", kNoAmount},
         {"0/#0020", "借方", 0}},  // the carried funds are always added, here nothing
-       1},
+       2},
       {"no line with FlgH 27: unrouted", FundJournalLine(1, "2024-05-10", "10110", "20400", 44000),
        {{"1/K0025", "貸方", kNoAmount}, {"1/", "貸方", kNoAmount}, {"0/#0020", "借方", 44000}},
        1},
@@ -175,11 +175,107 @@ TEST_F(Calc2Test, UnroutedSidesSayWhatWasSought) {
   Write(book);
   Run("2024-05-01", "2024-05-31");
   const std::vector<TUnroutedAmount> expected = {
+      {7, 1, false, "10400", "10400", 0, 33000 * platform::kCurrencyScale},
       {7, 1, true, "20200", "20200", 0, 33000 * platform::kCurrencyScale},
       {8, 1, true, "20400", "", 27, 44000 * platform::kCurrencyScale},
       {9, 1, false, "50300", "50300", 0, 70000 * platform::kCurrencyScale},
   };
   EXPECT_EQ(calc2_.Unrouted(), expected);
+}
+
+// The routing book with every kind of line that moves funds, each routed
+// while the chart has all its lines: a prepaid account (`FlgH` 12) paid and
+// used up, an expense hidden from the prints (`FlgG` 999), a compound cash
+// voucher.
+TBook EveryKindOfFundMove() {
+  TBook book = RoutingBook();
+  TBookAccount prepaid;
+  prepaid.code = prepaid.name = "10500";
+  prepaid.FlgB = 1;
+  prepaid.FlgC = 0;
+  prepaid.FlgH = 12;
+  TBookAccount hidden;
+  hidden.code = hidden.name = "50400";
+  hidden.FlgB = 2;
+  hidden.FlgC = 0;
+  hidden.FlgG = 999;
+  book.accounts.push_back(prepaid);
+  book.accounts.push_back(hidden);
+  auto payments = [](int sno, const char* code) {
+    TBookFundLine line;
+    line.SNo = sno;
+    line.code = line.name = code;
+    line.FlgA = 0;
+    line.FlgB = 2;
+    line.FlgC = 0;
+    return line;
+  };
+  // Among the payments lines, above the side's total.
+  book.fund_lines.push_back(payments(7, "10500"));
+  book.fund_lines.push_back(payments(8, "-0020"));
+  book.fund_lines.push_back(payments(9, "50400"));
+  book.lines = {
+      FundJournalLine(1, "2024-05-10", "50100", "10110", 30000),   // paid in cash
+      FundJournalLine(2, "2024-05-10", "10120", "40100", 50000),   // received into a deposit
+      FundJournalLine(3, "2024-05-11", "50100", "20100", 3000),    // accrued (未払金)
+      FundJournalLine(4, "2024-04-11", "50100", "20100", 7000),    // the same before the period
+      FundJournalLine(5, "2024-05-12", "10200", "40100", 20000),   // receivable (未収入金)
+      FundJournalLine(6, "2024-05-12", "10300", "40100", 15000),   // received in advance
+      FundJournalLine(7, "2024-05-13", "10110", "20300", 500000),  // a loan by its link number
+      FundJournalLine(8, "2024-05-14", "10500", "10110", 40000),   // prepaid (前払金)
+      FundJournalLine(9, "2024-05-15", "50100", "10500", 25000),   // the prepaid used up
+      FundJournalLine(10, "2024-05-16", "50400", "10110", 6000),   // an expense FlgG 999
+      FundJournalLine(11, "2024-05-17", "50100", "10110", 70000, 65000),  // a compound cash voucher
+      FundJournalLine(11, "2024-05-17", "", "20100", 0, 5000),
+  };
+  book.lines.back().Sub_No = 2;
+  return book;
+}
+
+// Whatever fund line the chart lacks, the amounts told as booked nowhere
+// are what the statement then lacks: its receipts total less its payments
+// total equals the debit sides told less the credit sides told. `book`'s
+// statement is whole with all its lines; each posting line is taken off in
+// turn (off both sides and its link number) and put back.
+class Calc2GapTest : public Calc2Test {
+ protected:
+  void ExpectToldEqualsGap(const TBook& book, const std::string& from, const std::string& to) {
+    auto gap = [] {
+      const std::map<std::string, TWorkRow> rows = ReadWorkFundLines();
+      return rows.at("1/")["残高合計"].value_or(0) - rows.at("0/")["残高合計"].value_or(0);
+    };
+    auto told = [this] {
+      Yen sum = 0;
+      for (const TUnroutedAmount& amount : calc2_.Unrouted())
+        sum += (amount.credit ? -1 : 1) * amount.amount / platform::kCurrencyScale;
+      return sum;
+    };
+    Write(book);
+    Run(from, to);
+    ASSERT_EQ(gap(), 0);
+    ASSERT_TRUE(calc2_.Unrouted().empty());
+    int gaps = 0;
+    for (const TBookFundLine& removed : book.fund_lines) {
+      if (removed.FlgA != 0 || removed.code.empty() || removed.code[0] == '#') continue;
+      SCOPED_TRACE("without " + removed.code);
+      const std::string sno = " WHERE SNo = " + std::to_string(removed.SNo);
+      testing::RunSql("AAA", "UPDATE Mkamoku2 SET FlgC = 9, FlgH = NULL" + sno);
+      Run(from, to);
+      EXPECT_EQ(told(), gap());
+      if (gap() != 0) ++gaps;
+      const std::string link = removed.FlgH ? std::to_string(*removed.FlgH) : "NULL";
+      testing::RunSql("AAA", "UPDATE Mkamoku2 SET FlgC = " + std::to_string(removed.FlgC) + ", FlgH = " + link + sno);
+    }
+    EXPECT_GT(gaps, 0);
+  }
+};
+
+TEST_F(Calc2GapTest, TheAmountsToldAreTheFundStatementsGapOnEveryKindOfLine) {
+  ExpectToldEqualsGap(EveryKindOfFundMove(), "2024-05-01", "2024-05-31");
+}
+
+TEST_F(Calc2GapTest, TheAmountsToldAreTheFundStatementsGapOnBookA) {
+  ExpectToldEqualsGap(testing::BookA(), "2024-04-01", "2024-06-30");
 }
 
 TEST_F(Calc2Test, CarriedFundsSpecialTotalsAndRatio) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/amount_sum.h"
 #include "app/program/data_module.h"
 #include "app/totals/consolidation_columns.h"
 #include "app/totals/work_chart.h"
@@ -38,8 +39,9 @@ constexpr std::array<const char*, 6> kTotalled = {"借方", "貸方", "残高", 
 
 using TSummed = std::array<TAmount, kSummed.size()>;
 
+// A sum beyond what an amount holds raises EAmountTooLarge.
 void AddInto(TAmount& target, const TAmount& value) {
-  if (value) target = target.value_or(0) + *value;
+  if (value) target = CurrencySum(target.value_or(0), *value);
 }
 
 void AddAll(TSummed& target, const TSummed& values) {

@@ -12,8 +12,17 @@ constexpr int kPaymentAdjustment = 12;  // credits to "-0020"
 constexpr int kPaymentAccrued = 13;     // credits to "-0011"
 constexpr int kPaymentOther = 18;       // credits to "-0012"
 
+constexpr int kFundAccount = 10;            // its movement reaches "#0020"
+constexpr int kFundAccountSubtracted = 20;  // the same, its balance subtracted
+
 std::optional<std::size_t> OwnLine(const TCodeFundLines& own, int side) {
   return side == kFundPayments ? own.payments : own.receipts;
+}
+
+// A fund account's movement reaches the statement through the carried
+// funds rather than through a line of its own.
+bool ReachesCarriedFunds(const TRoutedAccount& account) {
+  return FlagIs(account.FlgH, kFundAccount) || FlagIs(account.FlgH, kFundAccountSubtracted);
 }
 
 }  // namespace
@@ -113,6 +122,17 @@ TFundRoute RouteFundLine(const TFundLineIndex& lines, const std::string& lcode, 
     }
     route.credit = {fr, target == rcode ? OwnLine(rfund, *fr) : lines.Find(*fr, target), target, 0};
   }
+  // A side that takes no line while the other side reaches the statement
+  // (a fund side of its own, listed in turn when its line is missing, or
+  // the carried funds) leaves the statement short by its amount: it is
+  // given a side without a line, so that the amount is listed rather than
+  // lost without a word. That holds whatever made the line count: a fund
+  // account, an accrual's pseudo line, a compound voucher. An account the
+  // chart does not hold (the empty side of a compound line) is not told.
+  const bool debit_reaches = route.debit.side || ReachesCarriedFunds(l);
+  const bool credit_reaches = route.credit.side || ReachesCarriedFunds(r);
+  if (!debit_reaches && credit_reaches && l.FlgB) route.debit = {kFundPayments, std::nullopt, lcode, 0};
+  if (!credit_reaches && debit_reaches && r.FlgB) route.credit = {kFundReceipts, std::nullopt, rcode, 0};
   return route;
 }
 

@@ -51,9 +51,10 @@ struct TFundRoute {
 
 // Routes a line with the debit account `lcode` and the credit account
 // `rcode`; `unequal` marks a line whose two amounts differ (part of a
-// compound voucher, which always counts as touching funds). An account
-// without a fund line against a fund account gives a side without a line,
-// so that its amount is listed rather than lost.
+// compound voucher, which always counts as touching funds). A side that
+// takes no fund line while the line moves funds (the other side reaches
+// the statement through a line or the carried funds) gives a side without
+// a line, so that its amount is listed rather than lost.
 TFundRoute RouteFundLine(const TFundLineIndex& lines, const std::string& lcode, const std::string& rcode,
                          bool unequal, const TRoutedAccount& l, const TRoutedAccount& r);
 

@@ -226,8 +226,9 @@ class PeriodDialogUnroutedTest : public testing::TotalsFolderTest {
 };
 
 TEST_F(PeriodDialogUnroutedTest, AmountsWithoutAFundLineAreToldAfterTheTotals) {
-  // 20200 is routed to its own receipts line, which the chart lacks; 20400
-  // by its `FlgH` 27, which no fund line carries.
+  // 20200 is routed to its own receipts line, which the chart lacks, and
+  // the building 10400 against it has no line either; 20400 by its `FlgH`
+  // 27, which no fund line carries.
   testing::TBook book = testing::RoutingBook();
   book.lines = {testing::FundJournalLine(7, "2024-05-10", "10400", "20200", 33000),
                 testing::FundJournalLine(8, "2024-05-11", "10110", "20400", 44000),
@@ -243,6 +244,7 @@ TEST_F(PeriodDialogUnroutedTest, AmountsWithoutAFundLineAreToldAfterTheTotals) {
     EXPECT_EQ(dialog.Button1Click(), TPeriodRun::Ok);
     EXPECT_EQ(boxes_.texts().back(),
               "資金収支の行が見つからないため、次の金額は資金収支計算書と資金収支の元帳に入っていません。\n"
+              "伝票 7-1 借方 10400 33,000円\n"
               "伝票 7-1 貸方 20200 33,000円\n"
               "伝票 8-1 貸方 20400 44,000円\n"
               "資金収支科目の設定を確かめてください。");

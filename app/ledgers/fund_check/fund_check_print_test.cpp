@@ -69,6 +69,13 @@ TEST_F(FundCheckPrintTest, AmountsWithoutAFundLineArePrintedAfterTheList) {
   line.Lkingaku = line.Rkingaku = 8000;
   line.tekiyou1 = "コピー用紙（掛け）";
   book.lines.push_back(line);
+  // Electricity owed: its expense has no fund line either, so both sides
+  // are told.
+  line.SNo = 41;
+  line.Lcode = "50220";
+  line.Lkingaku = line.Rkingaku = 3000;
+  line.tekiyou1 = "電気料金（未払）";
+  book.lines.push_back(line);
   testing::TFixtureBooks books(Folder(), book);
   ASSERT_TRUE(books.RunPeriod({}));
   FundCheckModel model(books.Program());
@@ -77,12 +84,14 @@ TEST_F(FundCheckPrintTest, AmountsWithoutAFundLineArePrintedAfterTheList) {
   EXPECT_EQ(platform::testing::PreparedTextsNamed(printed, "MemoUnrouted"),
             (std::vector<std::string>{"資金収支の行が見つからないため、次の金額は資金収支計算書と資金収支の元帳に入っていません。\n"
                                       "伝票 40-1 貸方 20300 8,000円\n"
+                                      "伝票 41-1 借方 50220 3,000円\n"
+                                      "伝票 41-1 貸方 20300 3,000円\n"
                                       "資金収支科目の設定を確かめてください。"}));
   const std::string pdf = File("fund_check_unrouted.pdf");
   platform::ExportReportPdf(printed, pdf);
   platform::testing::KeepReportPdf(printed, "fund_check_unrouted.pdf");
   const std::string text = platform::testing::PdfLayoutText(pdf);
-  for (const char* expected : {"40100", "授業料", "伝票 40-1 貸方 20300 8,000円"})
+  for (const char* expected : {"40100", "授業料", "伝票 40-1 貸方 20300 8,000円", "伝票 41-1 借方 50220 3,000円"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   model.FormClose();
 }

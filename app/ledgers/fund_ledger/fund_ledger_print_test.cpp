@@ -101,7 +101,8 @@ TEST_F(FundLedgerPrintTest, AllLinesOfBookAToPdf) {
 }
 
 // Book A with a supply bought on account: the payable (`FlgH` 13) is routed
-// to a pseudo line the fund chart lacks.
+// to a pseudo line the fund chart lacks; and electricity owed, whose
+// expense has no fund line either, so that both its sides are told.
 testing::TBook BookWithAnUnroutedPayable() {
   testing::TBook book = testing::MakeBook(testing::TBookName::A);
   testing::TBookAccount payable;
@@ -120,6 +121,11 @@ testing::TBook BookWithAnUnroutedPayable() {
   line.Lkingaku = line.Rkingaku = 8000;
   line.tekiyou1 = "コピー用紙（掛け）";
   book.lines.push_back(line);
+  line.SNo = 41;
+  line.Lcode = "50220";
+  line.Lkingaku = line.Rkingaku = 3000;
+  line.tekiyou1 = "電気料金（未払）";
+  book.lines.push_back(line);
   return book;
 }
 
@@ -133,11 +139,14 @@ TEST_F(UnroutedFundLedgerPrintTest, AmountsWithoutAFundLineArePrintedAfterTheLed
   EXPECT_EQ(platform::testing::PreparedTextsNamed(pages_, "MemoUnrouted"),
             (std::vector<std::string>{"資金収支の行が見つからないため、次の金額は資金収支計算書と資金収支の元帳に入っていません。\n"
                                       "伝票 40-1 貸方 20300 8,000円\n"
+                                      "伝票 41-1 借方 50220 3,000円\n"
+                                      "伝票 41-1 貸方 20300 3,000円\n"
                                       "資金収支科目の設定を確かめてください。"}));
   const std::string pdf = File("fund_ledger_unrouted.pdf");
   platform::ExportReportPdf(pages_, pdf);
   const std::string text = platform::testing::RunReportTool("pdftotext -layout '" + pdf + "' -");
-  EXPECT_NE(text.find("伝票 40-1 貸方 20300 8,000円"), std::string::npos) << text;
+  for (const char* told : {"伝票 40-1 貸方 20300 8,000円", "伝票 41-1 借方 50220 3,000円"})
+    EXPECT_NE(text.find(told), std::string::npos) << told << "\n" << text;
 }
 
 // Book A without the fund line of 消耗品費: its cash payments move the

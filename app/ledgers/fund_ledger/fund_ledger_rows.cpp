@@ -6,6 +6,7 @@
 #include <string>
 #include <tuple>
 
+#include "app/core/amount_sum.h"
 #include "app/ledgers/general_ledger/general_ledger_sql.h"
 #include "app/ledgers/ledger_months.h"
 #include "app/program/data_module.h"
@@ -165,6 +166,8 @@ std::vector<TFundLedgerRow> FundMoves(const TFundLedgerChart& chart,
     auto post = [&](const TFundSide& side, bool credit) {
       if (!side.side) return;
       if (!side.line) {
+        // A side of no amount leaves nothing out.
+        if ((credit ? right : left) == 0) return;
         unrouted.push_back({line.SNo, line.Sub_No, credit, (credit ? line.Rcode : line.Lcode).bytes(), side.target,
                             side.sought_flgh, credit ? right : left});
         return;
@@ -241,14 +244,17 @@ TFundLedger FundLedgerRows(int code, const std::vector<const TFundLedgerRow*>& m
     row.SNo = ++sno;
     if (previous_date && *previous_date == day) row.hizuke.reset();
     const TCurrency debit = move.Lkingaku.value_or(0), credit = move.Rkingaku.value_or(0);
-    balance += move.FlgC.value_or(0) == kFundReceipts ? credit - debit : debit - credit;
+    // Every running sum is checked: one beyond what an amount holds raises
+    // EAmountTooLarge rather than print a wrapped figure.
+    balance = CurrencySum(balance, move.FlgC.value_or(0) == kFundReceipts ? CurrencyDifference(credit, debit)
+                                                                          : CurrencyDifference(debit, credit));
     row.zandaka = balance;
     if (i + 1 < moves.size() && moves[i + 1]->hizuke.value_or(0) == day) row.zandaka.reset();
     previous_date = day;
-    month_debit += debit;
-    month_credit += credit;
-    ledger.Debit += debit;
-    ledger.Credit += credit;
+    month_debit = CurrencySum(month_debit, debit);
+    month_credit = CurrencySum(month_credit, credit);
+    ledger.Debit = CurrencySum(ledger.Debit, debit);
+    ledger.Credit = CurrencySum(ledger.Credit, credit);
     ++ledger.Count;
     rows.push_back(std::move(row));
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/amount_sum.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
 #include "app/testing/fixture_books.h"
@@ -152,7 +153,14 @@ TEST_F(FundLedgerRowsTest, RoutingOfEachKindOfLineAgreesWithTheFundTotals) {
       {"loan FlgH 25 into cash: the line with FlgH 25", FundJournalLine(1, "2024-05-10", "10110", "20300", 500000),
        {"4:R500000"}},
       {"before the period: no movement", FundJournalLine(1, "2024-04-10", "50100", "20100", 10000), {}},
-      {"FlgH 18 without -0012 or a line: unrouted", FundJournalLine(1, "2024-05-10", "10400", "20200", 33000), {}, 1},
+      {"FlgH 18 without -0012 or a line: both sides unrouted",
+       FundJournalLine(1, "2024-05-10", "10400", "20200", 33000), {}, 2},
+      {"accrual of an expense without a line: -0011, the expense unrouted",
+       FundJournalLine(1, "2024-05-10", "50300", "20100", 3000), {"12:R3000"}, 1},
+      {"receivable against an account without a line: -1011, the account unrouted",
+       FundJournalLine(1, "2024-05-10", "10200", "30100", 20000), {"2:L20000"}, 1},
+      {"compound cash line of an expense without a line: unrouted",
+       FundJournalLine(1, "2024-05-10", "50300", "10110", 70000, 65000), {}, 1},
       {"no line with FlgH 27: unrouted", FundJournalLine(1, "2024-05-10", "10110", "20400", 44000), {}, 1},
   };
   for (const auto& c : cases) {
@@ -286,6 +294,30 @@ TEST_F(FundLedgerRowsTest, FramingOfOneLine) {
     std::vector<const TFundLedgerRow*> moves{&opening};
     for (const TFundLedgerRow& move : c.moves) moves.push_back(&move);
     EXPECT_EQ(LedgerText(FundLedgerRows(7, moves)), c.rows);
+  }
+}
+
+// A fund line's ledger with receipts of 10,000,000,000,000, each within
+// what an amount holds: the running balance and the month's credits refuse
+// rather than show a sum beyond it.
+TEST_F(FundLedgerRowsTest, SumsBeyondWhatAnAmountHoldsAreRefused) {
+  constexpr TCurrency kTen = 10000000000000;
+  TFundLedgerRow opening;
+  opening.Code = 7;
+  const struct {
+    const char* name;
+    std::vector<TFundLedgerRow> moves;
+  } cases[] = {
+      {"the running balance", {Move(1, "2024-04-10", std::nullopt, kTen, 1), Move(2, "2024-04-11", std::nullopt, kTen, 1)}},
+      {"the month's credits",
+       {Move(1, "2024-04-10", std::nullopt, kTen, 1), Move(2, "2024-04-11", kTen, std::nullopt, 1),
+        Move(3, "2024-04-12", std::nullopt, kTen, 1)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<const TFundLedgerRow*> moves{&opening};
+    for (const TFundLedgerRow& move : c.moves) moves.push_back(&move);
+    EXPECT_THROW(FundLedgerRows(7, moves), EAmountTooLarge);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/core/amount_sum.h"
 #include "app/core/text_helpers.h"
 #include "app/ledgers/general_ledger/general_ledger_sql.h"
 #include "app/ledgers/ledger_months.h"
@@ -177,16 +178,18 @@ TLedger LedgerRows(const TLedgerInput& input, const TLedgerModes& modes) {
 
     const TCurrency debit_amount = row.Lkingaku.value_or(0);
     const TCurrency credit_amount = row.Rkingaku.value_or(0);
-    if (input.Side.bytes() == "0") balance += debit_amount - credit_amount;
-    if (input.Side.bytes() == "1") balance += credit_amount - debit_amount;
+    // Every running sum is checked: one beyond what an amount holds raises
+    // EAmountTooLarge rather than print a wrapped figure.
+    if (input.Side.bytes() == "0") balance = CurrencySum(balance, CurrencyDifference(debit_amount, credit_amount));
+    if (input.Side.bytes() == "1") balance = CurrencySum(balance, CurrencyDifference(credit_amount, debit_amount));
     row.zandaka = balance;
     previous_date = line.hizuke;
     if (next_shown[i] >= 0 && lines[next_shown[i]]->hizuke == line.hizuke) row.zandaka.reset();
 
-    month_debit += debit_amount;
-    month_credit += credit_amount;
-    ledger.Debit += debit_amount;
-    ledger.Credit += credit_amount;
+    month_debit = CurrencySum(month_debit, debit_amount);
+    month_credit = CurrencySum(month_credit, credit_amount);
+    ledger.Debit = CurrencySum(ledger.Debit, debit_amount);
+    ledger.Credit = CurrencySum(ledger.Credit, credit_amount);
     rows.push_back(std::move(row));
   }
   rows.push_back(LedgerMonthRow(base + count, previous_month, month_debit, month_credit, balance, key));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/amount_sum.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
 #include "app/testing/fixture_books.h"
@@ -390,6 +391,34 @@ TEST(GeneralLedgerRowsEdgeTest, EdgeCasesOfOneLedger) {
     std::vector<std::string> rows;
     for (std::size_t i = 1; i < ledger.Rows.size(); ++i) rows.push_back(LedgerRowText(ledger.Rows[i]));
     EXPECT_EQ(rows, c.rows);
+  }
+}
+
+// The ledger of 42200 with vouchers of 10,000,000,000,000, each within what
+// an amount holds: the running balance, the balance from the opening and
+// the month's debits refuse rather than show a sum beyond it.
+TEST(GeneralLedgerRowsEdgeTest, SumsBeyondWhatAnAmountHoldsAreRefused) {
+  constexpr TCurrency kTen = 10000000000000;
+  const struct {
+    const char* name;
+    TCurrency opening;
+    std::vector<TLedgerLine> lines;
+  } cases[] = {
+      {"the running balance", 0, {LedgerLine(1, 4, 10, "42200", "12120", kTen), LedgerLine(2, 4, 11, "42200", "12130", kTen)}},
+      {"from the opening", kTen, {LedgerLine(1, 4, 10, "42200", "12120", kTen)}},
+      {"the month's debits",
+       0,
+       {LedgerLine(1, 4, 10, "42200", "12120", kTen), LedgerLine(2, 4, 11, "12120", "42200", kTen),
+        LedgerLine(3, 4, 12, "42200", "12130", kTen)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLedgerInput input;
+    input.AccountCode = Cp932String("42200");
+    input.Side = Cp932String("0");
+    input.Opening = c.opening * kLedgerYen;
+    for (const TLedgerLine& line : c.lines) input.Lines.push_back(&line);
+    EXPECT_THROW(LedgerRows(input, {0, 0}), EAmountTooLarge);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/core/amount_sum.h"
 #include "app/core/flag_is.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
@@ -57,7 +58,11 @@ constexpr int kFundAccount = 10;
 constexpr int kFundAccountSubtracted = 20;
 
 TCurrency Value(const Amount& amount) { return amount.value_or(0); }
-void AddTo(Amount& amount, TCurrency value) { amount = Value(amount) + value; }
+// Sums beyond what an amount holds raise EAmountTooLarge: a running sum is
+// kept wide and checked where a cell receives it.
+void AddTo(Amount& amount, TCurrency value) { amount = CurrencySum(Value(amount), value); }
+using Wide = __int128;
+Amount Shown(Wide sum) { return sum == 0 ? Amount() : Amount(CheckedCurrency(sum)); }
 Amount ReadAmount(const TField& field) { return field.IsNull() ? Amount() : Amount(field.AsCurrency()); }
 Flag ReadFlag(const TField& field) { return field.IsNull() ? Flag() : Flag(static_cast<int>(field.AsInteger())); }
 void WriteFlag(TField& field, const Flag& flag) {
@@ -157,8 +162,8 @@ class TLineSums {
     key_ += rcode;
     auto [at, made] = at_.try_emplace(key_, sums_.size());
     if (made) sums_.push_back({month, left != right, lcode, rcode, 0, 0});
-    sums_[at->second].left += left;
-    sums_[at->second].right += right;
+    sums_[at->second].left = CurrencySum(sums_[at->second].left, left);
+    sums_[at->second].right = CurrencySum(sums_[at->second].right, right);
   }
   const std::vector<TLineSum>& Sums() const { return sums_; }
 
@@ -308,24 +313,24 @@ std::vector<std::size_t> RollUpOrder(const std::vector<TRow>& rows, bool by_sno)
 // the months' sum (monthly mode).
 void ApplyMode(TRow& row, int mode, int end_offset) {
   if (mode == kMonthlyBalances) {
-    row.amounts[Month(1)] = Value(row.amounts[Month(1)]) + Value(row.amounts[kBefore]);
+    row.amounts[Month(1)] = CurrencySum(Value(row.amounts[Month(1)]), Value(row.amounts[kBefore]));
     row.amounts[kMonthTotal].reset();
     const int last = std::min(end_offset + 1, 12);
     for (int n = 2; n <= last; ++n)
-      row.amounts[Month(n)] = Value(row.amounts[Month(n)]) + Value(row.amounts[Month(n - 1)]);
+      row.amounts[Month(n)] = CurrencySum(Value(row.amounts[Month(n)]), Value(row.amounts[Month(n - 1)]));
   } else {
-    TCurrency sum = 0;
+    Wide sum = 0;
     for (int n = 1; n <= 12; ++n) sum += Value(row.amounts[Month(n)]);
-    row.amounts[kMonthTotal] = sum;
+    row.amounts[kMonthTotal] = CheckedCurrency(sum);
   }
 }
 
 // `M15` the twelve months' sum; zeros in the months, `M15` and `月合計`
 // stored empty.
 void FinalValues(TRow& row) {
-  TCurrency sum = 0;
+  Wide sum = 0;
   for (int n = 1; n <= 12; ++n) sum += Value(row.amounts[Month(n)]);
-  row.amounts[Month(15)] = sum;
+  row.amounts[Month(15)] = CheckedCurrency(sum);
   for (int n = 1; n <= 12; ++n)
     if (row.amounts[Month(n)] && *row.amounts[Month(n)] == 0) row.amounts[Month(n)].reset();
   for (const int c : {Month(15), kMonthTotal})
@@ -338,9 +343,9 @@ void FinalValues(TRow& row) {
 // `receipts_total` (the sibling product): the side total runs on over the
 // whole chart and sums only the receipt lines.
 void RollUpFundLines(std::vector<TRow>& rows, const std::vector<std::size_t>& order, bool receipts_total) {
-  auto shown = [](TCurrency sum) { return sum == 0 ? Amount() : Amount(sum); };
+  auto shown = [](Wide sum) { return Shown(sum); };
   for (int column = 0; column < kColumnCount; ++column) {
-    TCurrency l1 = 0, l2 = 0, l3 = 0;
+    Wide l1 = 0, l2 = 0, l3 = 0;
     for (auto at = order.rbegin(); at != order.rend(); ++at) {
       TRow& row = rows[*at];
       const bool payments = FlagIs(row.FlgC, 0);
@@ -356,7 +361,7 @@ void RollUpFundLines(std::vector<TRow>& rows, const std::vector<std::size_t>& or
         row.amounts[column] = shown(payments ? -l1 : l1);
         l1 = 0;
       } else if (FlagIs(row.FlgA, 0)) {
-        TCurrency v = Value(row.amounts[column]);
+        Wide v = Value(row.amounts[column]);
         if (FlagIs(row.FlgG, kCarriedFromPreviousYear)) v = -v;
         if (payments) v = -v;
         l3 += v;
@@ -364,7 +369,7 @@ void RollUpFundLines(std::vector<TRow>& rows, const std::vector<std::size_t>& or
         if (FlagIs(row.FlgE, 1)) l1 += v;
       }
     }
-    TCurrency b4 = 0, b5 = 0;
+    Wide b4 = 0, b5 = 0;
     for (const std::size_t at : order) {
       TRow& row = rows[at];
       const bool payments = FlagIs(row.FlgC, 0);
@@ -375,7 +380,7 @@ void RollUpFundLines(std::vector<TRow>& rows, const std::vector<std::size_t>& or
         row.amounts[column] = shown(payments ? -b4 : b4);
         b4 = 0;
       } else if (FlagIs(row.FlgA, 0)) {
-        const TCurrency v = payments ? -Value(row.amounts[column]) : Value(row.amounts[column]);
+        const Wide v = payments ? -Wide{Value(row.amounts[column])} : Value(row.amounts[column]);
         b4 += v;
         if (!receipts_total || FlagIs(row.FlgC, 1)) b5 += v;
       }
@@ -387,11 +392,11 @@ void RollUpFundLines(std::vector<TRow>& rows, const std::vector<std::size_t>& or
 // whole chart, of the credit-side posting rows only.
 void SiblingSideTotals(std::vector<TRow>& rows, const std::vector<std::size_t>& order) {
   for (int column = 0; column < kColumnCount; ++column) {
-    TCurrency b5 = 0;
+    Wide b5 = 0;
     for (const std::size_t at : order) {
       TRow& row = rows[at];
       if (FlagIs(row.FlgA, 5)) {
-        row.amounts[column] = b5 == 0 ? Amount() : Amount(b5);
+        row.amounts[column] = Shown(b5);
       } else if (FlagIs(row.FlgA, 0) && FlagIs(row.FlgC, 1)) {
         const TCurrency v = Value(row.amounts[column]);
         b5 += FlagIs(row.FlgG, kCarriedFromPreviousYear) ? -v : v;
@@ -406,17 +411,17 @@ void SiblingSideTotals(std::vector<TRow>& rows, const std::vector<std::size_t>& 
 // from the top.
 void SiblingSignedTotals(std::vector<TRow>& rows) {
   for (int column = 0; column < kColumnCount; ++column) {
-    TCurrency s6 = 0, s7 = 0;
+    Wide s6 = 0, s7 = 0;
     for (TRow& row : rows) {
       if (!FlagIs(row.FlgB, 2)) continue;
       if (FlagIs(row.FlgA, 6)) {
-        row.amounts[column] = s6 == 0 ? Amount() : Amount(s6);
+        row.amounts[column] = Shown(s6);
         s6 = 0;
       } else if (FlagIs(row.FlgA, 7)) {
-        row.amounts[column] = s7 == 0 ? Amount() : Amount(s7);
+        row.amounts[column] = Shown(s7);
       } else if (FlagIs(row.FlgA, 0)) {
         const TCurrency v = Value(row.amounts[column]);
-        const TCurrency signed_v = FlagIs(row.FlgC, 1) ? v : FlagIs(row.FlgC, 0) ? -v : 0;
+        const Wide signed_v = FlagIs(row.FlgC, 1) ? Wide{v} : FlagIs(row.FlgC, 0) ? -Wide{v} : 0;
         s6 += signed_v;
         s7 += signed_v;
       }
@@ -530,7 +535,7 @@ void MonthlyTotals::Calc(int mode) {
   }
 
   // Step 6: the balancing lines.
-  std::array<TCurrency, kMonthColumns + 1> bs{}, pl{};
+  std::array<Wide, kMonthColumns + 1> bs{}, pl{};
   for (const TRow& row : rows) {
     if (!FlagIs(row.FlgA, 0)) continue;
     for (int j = 1; j <= kMonthColumns; ++j) {
@@ -550,7 +555,7 @@ void MonthlyTotals::Calc(int mode) {
   for (TRow& row : rows) {
     const bool difference = FlagIs(row.FlgG, kBalanceSheetDifference);
     if (!difference && (sibling || !FlagIs(row.FlgG, kCarriedToNextYear))) continue;
-    for (int j = 1; j <= kMonthColumns; ++j) row.amounts[Month(j)] = difference ? bs[j] : pl[j];
+    for (int j = 1; j <= kMonthColumns; ++j) row.amounts[Month(j)] = CheckedCurrency(difference ? bs[j] : pl[j]);
   }
 
   // Step 7: the mode.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/amount_sum.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
@@ -330,6 +331,46 @@ void CheckAgainstTrialBalance(testing::TFixtureBooks& books, MonthlyTotals& tota
     const bool receipts = key[0] == '1';
     const std::int64_t debit = line["借方"].value_or(0), credit = line["貸方"].value_or(0);
     EXPECT_EQ(lines.at(key).at("M15").value_or(0), receipts ? credit - debit : debit - credit);
+  }
+}
+
+class MonthlyBeyondTheLimitTest : public MonthlyTotalsRowsTest {
+ protected:
+  MonthlyBeyondTheLimitTest() : MonthlyTotalsRowsTest(testing::BeyondTheLimitBook(0, 0)) {}
+};
+
+// Two vouchers of 10,000,000,000,000 on 42200, each within what an amount
+// holds: a month's sum, the running balance and the months' total refuse
+// rather than show 20,000,000,000,000; the chart has no total line that
+// would refuse on their behalf.
+TEST_F(MonthlyBeyondTheLimitTest, SumsBeyondWhatAnAmountHoldsAreRefused) {
+  constexpr testing::Yen kTen = 10000000000000;
+  const struct {
+    const char* name;
+    const char* second_date;
+    int mode;
+  } cases[] = {
+      {"one month's sum", "2024-04-11", kMonthlyMovements},
+      {"the months' total", "2024-05-10", kMonthlyMovements},
+      {"the running balance", "2024-05-10", kMonthlyBalances},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The period's totals run on an empty journal; the vouchers come after.
+    testing::RunSql("AAA", "DELETE FROM denpyou1");
+    ASSERT_TRUE(books_.RunPeriod({1, "2024-04-01", "2025-03-31"}));
+    std::vector<testing::TBookLine> lines = testing::BeyondTheLimitBook(2, kTen).lines;
+    lines[1].date = c.second_date;
+    testing::WriteJournal(lines);
+    try {
+      totals_.Calc(c.mode);
+      totals_.Calc2(c.mode);
+      ADD_FAILURE() << "the monthly totals went through";
+    } catch (const EAmountTooLarge& error) {
+      EXPECT_EQ(Cp932String(error.what()).ToUtf8(),
+                "金額の合計が扱える金額（14,411,518,807,585円）を超えますので、計算できません。"
+                "伝票の金額を確かめてください。");
+    }
   }
 }
 

@@ -21,6 +21,8 @@
 #include "app/ledgers/trial_balance/trial_balance_model.h"
 #include "app/tables/table_access.h"
 #include "app/program/program.h"
+#include "app/statements/schedules/basic_fund_rows.h"
+#include "app/statements/schedules/fixed_asset_schedule_model.h"
 #include "app/statements/year_end/statements_print_model.h"
 #include "app/statements/year_end/testing/template_year.h"
 #include "app/testing/books.h"
@@ -123,7 +125,7 @@ TEST_P(TemplateYearTest, EveryNamedDepartmentHasTheWholeChart) {
   const std::string accounts = Value("AAA", "SELECT COUNT(*) FROM kamoku");
   const std::string lines = Value("AAA", "SELECT COUNT(*) FROM kamoku2");
   const std::string subs = Value("AAA", "SELECT COUNT(*) FROM hojokamoku");
-  EXPECT_EQ(accounts, Split() ? "145" : "132");
+  EXPECT_EQ(accounts, Split() ? "146" : "133");
   EXPECT_EQ(subs, "8");
   for (const int d : {0, 1, 2}) {
     SCOPED_TRACE(d);
@@ -252,7 +254,7 @@ TEST_P(TemplateYearTest, ThePersonnelBreakdownAsPrinted) {
 TEST_P(TemplateYearTest, TheStandardsFurtherAccountsMoveTheirOwnFundLines) {
   using testing::BalancedLine;
   testing::WriteJournal({
-      BalancedLine(11, "2024-10-01", "12005", "13130", 600000, "会計ソフト"),
+      BalancedLine(11, "2024-10-01", "11910", "13130", 600000, "会計ソフト"),
       BalancedLine(12, "2024-10-02", "13400", "13130", 300000, "職員への貸付"),
       BalancedLine(13, "2025-02-01", "13130", "13400", 100000, "貸付金の返済"),
       BalancedLine(14, "2024-10-03", "13500", "13130", 1000000, "国債の購入"),
@@ -277,7 +279,7 @@ TEST_P(TemplateYearTest, TheStandardsFurtherAccountsMoveTheirOwnFundLines) {
   // accounts that moved no funds stay at nothing.
   const std::map<std::string, long long> funds = Balances("kamoku2");
   const std::map<std::string, long long> expected = {
-      {"12005", 600000},
+      {"11910", 600000},
       {"貸付金支払支出", 300000},
       {"貸付金回収収入", 100000},
       {"有価証券購入支出", 1000000},
@@ -310,6 +312,71 @@ TEST_P(TemplateYearTest, TheStandardsFurtherAccountsMoveTheirOwnFundLines) {
   // interest and less the allowance), the allowance's charge, which moves
   // no funds, as the check list names every such item.
   EXPECT_EQ(CheckListDifferences(), (std::vector<std::string>{"55510:30000:0", "61030:23470000:0"}));
+}
+
+// The whole yen of `field` (first column when empty) in the first row of a
+// SELECT on `database`; nothing when there is no row or the value is empty.
+std::optional<long long> Yen(const char* database, const std::string& sql, const char* field = "") {
+  kura::TKuraQuery query;
+  query.SetSessionName("BBB");
+  query.SetDatabaseName(database);
+  query.SetSQL(Cp932String::FromUtf8(sql).bytes());
+  query.Open();
+  const platform::TField* value = *field ? query.FieldByName(Cp932Name(field)) : query.Fields()[0];
+  std::optional<long long> yen;
+  if (!query.Eof() && !value->IsNull()) yen = value->AsCurrency() / platform::kCurrencyScale;
+  query.Close();
+  return yen;
+}
+
+// Software bought with the school's own funds is a fixed asset of the first
+// basic fund, as the standard's other fixed assets are: the fixed-asset
+// schedule lists it under its heading and the basic-fund schedule gives it
+// its block of four rows.
+TEST_P(TemplateYearTest, SoftwareReachesTheFixedAssetAndBasicFundSchedules) {
+  testing::WriteJournal({testing::BalancedLine(11, "2024-10-01", "11910", "13130", 600000, "会計ソフト")});
+  year_.RunYear();
+  BuildFixedAssetRows();
+  EXPECT_EQ(Yen("AAA", "SELECT Lkin FROM koteimeisai WHERE code = '11910'"), 600000);
+  EXPECT_EQ(Yen("AAA", "SELECT zankin FROM koteimeisai WHERE code = '11910'"), 600000);
+  EXPECT_EQ(Value("AAA", "SELECT kubunmei FROM koteimeisai WHERE code = '11910'"), "　その他の固定資産");
+  BuildBasicFundRows(year_.Program());
+  EXPECT_EQ(Value("AAA", "SELECT kamoku FROM kihonkinmeisai WHERE code = '11910' AND Subcode = '100'"),
+            "　　ソフトウェア");
+  EXPECT_EQ(Yen("AAA", "SELECT kumiire FROM kihonkinmeisai WHERE code = '11910' AND Subcode = '200'"), 600000);
+  EXPECT_EQ(Yen("AAA", "SELECT kumiire FROM kihonkinmeisai WHERE code = '11910' AND Subcode = '400'"), 600000);
+}
+
+// A gain on sold securities reaches the small item of the securities sold:
+// fixed securities' on 有価証券売却収入（固定資産）, current securities' on
+// 有価証券売却収入（流動資産）, each sale a compound voucher of the book value
+// and the gain.
+TEST_P(TemplateYearTest, EachSecuritiesGainReachesItsOwnSmallItem) {
+  auto line = [](int sno, int sub, const char* debit, const char* credit, testing::Yen left, testing::Yen right) {
+    testing::TBookLine l = testing::BalancedLine(sno, "2024-11-01", debit, credit, left, "有価証券の売却");
+    l.Sub_No = sub;
+    l.Rkingaku = right;
+    return l;
+  };
+  testing::WriteJournal({
+      testing::BalancedLine(11, "2024-10-01", "12010", "13130", 2000000, "投資有価証券の購入"),
+      testing::BalancedLine(12, "2024-10-01", "13500", "13130", 1000000, "国債の購入"),
+      line(13, 1, "13130", "12010", 2300000, 2000000),
+      line(13, 2, "", "46020", 0, 300000),
+      line(14, 1, "13130", "13500", 1050000, 1000000),
+      line(14, 2, "", "46030", 0, 50000),
+  });
+  year_.RunYear();
+  auto receipts = [](const char* code) {
+    return Yen("WWW", std::string("SELECT * FROM kamoku2 WHERE FlgC = 1 AND code = '") + code + "'", "残高合計");
+  };
+  EXPECT_EQ(receipts("12010"), 2300000) << "有価証券売却収入（固定資産）";
+  EXPECT_EQ(receipts("13500"), 1050000) << "有価証券売却収入（流動資産）";
+  const std::map<std::string, long long> accounts = Balances("kamoku");
+  EXPECT_EQ(accounts.at("46020"), 300000);
+  EXPECT_EQ(accounts.at("46030"), 50000);
+  EXPECT_EQ(accounts.at("12010"), 0);
+  EXPECT_EQ(accounts.at("13500"), 0);
 }
 
 // Every activity account a voucher touched agrees with its fund line; the

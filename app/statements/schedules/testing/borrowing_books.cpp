@@ -132,6 +132,17 @@ TBook BasicFundBook() {
   book.lines.push_back(ScheduleLine(43, "2024-06-06", "31030", "", "10120", "001", 100000, "第３号基本金取崩"));
   book.lines.push_back(ScheduleLine(44, "2024-05-03", "79510", "", "31040", "100", 70000, "第４号基本金組入"));
   book.lines.push_back(ScheduleLine(45, "2024-07-05", "79510", "101", "31010", "100", 999, "期間外"));
+  // The fund lines of the accounts the deposit pays or receives on, so that
+  // the fund statement takes every amount: the sale of the building on its
+  // payments line, negated, as the routing books a credit on an account
+  // with a payments line only.
+  auto fund = [](int sno, const char* code, const char* name, int side) {
+    return TBookFundLine{sno, code, name, 0, 1, side, {}};
+  };
+  book.fund_lines.push_back(fund(21, "11100", "建物支出", 0));
+  book.fund_lines.push_back(fund(22, "11300", "図書支出", 0));
+  book.fund_lines.push_back(fund(23, "31020", "第２号基本金引当特定資産繰入支出", 0));
+  book.fund_lines.push_back(fund(24, "31030", "第３号基本金引当特定資産取崩収入", 1));
   return book;
 }
 
