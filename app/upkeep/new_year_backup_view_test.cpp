@@ -80,7 +80,9 @@ TEST_F(NewYearBackupViewTest, TheBackupScreenFollowsTheFolderAndStoresItOnCancel
 }
 
 TEST_F(NewYearBackupViewTest, ACompletedBackupClosesTheScreen) {
-  TdataBackUpB screen(Program(), nullptr, [](QWidget*, const Cp932String&, const Cp932String&) { return true; });
+  TdataBackUpB screen(Program(), nullptr, [](QWidget*, const Cp932String&, const Cp932String& into, int*) {
+    return std::filesystem::create_directories(into.ToUtf8() + "data");
+  });
   screen.FolderEdit()->setText(QString::fromStdString(Folder() + "bk"));
   screen.show();
   screen.BitBtn1()->click();
