@@ -256,10 +256,23 @@ bool BackupModel::CopyAsBackup(QWidget* owner, const std::string& target, int& o
     fs::rename(staging, final_path, error);
     return error ? give_up(error.value()) : true;
   }
-  // The previous backup goes aside into the staging folder, removed with it.
-  if (fs::exists(final_path, error)) fs::rename(final_path, staging / ".previous", error);
+  // The previous backup goes aside into the staging folder, removed with it
+  // once the new copy has its place, and back to its place when that fails.
+  const fs::path previous = staging / ".previous";
+  bool set_aside = false;
+  if (fs::exists(final_path, error)) {
+    fs::rename(final_path, previous, error);
+    set_aside = !error;
+  }
   if (!error) fs::rename(staging / name, final_path, error);
-  if (error) return give_up(error.value());
+  if (error) {
+    std::error_code restored;
+    if (set_aside) fs::rename(previous, final_path, restored);
+    if (!restored) return give_up(error.value());
+    // Never removed with the staging folder: the previous backup stays there.
+    os_error = error.value();
+    return false;
+  }
   fs::remove_all(staging, error);
   return true;
 }
