@@ -4,8 +4,10 @@
 //
 // KURA_RUN_SMOKE=1 starts, answers the start-up screens as a first-time user
 // would (the default password, a corporation name, the offered data
-// folder), shows the main window once and ends with 0, so that an automatic
-// run can check a build; a refused start-up ends it with 1.
+// folder), shows the main window once, names the data folder and the report
+// layouts' folder and ends with 0, so that an automatic run can check a
+// build or an installation; a refused start-up or missing layouts end it
+// with 1.
 //
 // --hash-password reads a password from standard input and prints the
 // settings line that makes it the administrator password.
@@ -22,6 +24,7 @@
 
 #include <QApplication>
 
+#include "app/controls/report_layouts_print.h"
 #include "app/core/message_log.h"
 #include "app/core/password_hash.h"
 #include "app/program/program.h"
@@ -95,6 +98,9 @@ int main(int argc, char** argv) {
     if (smoke) {
       QApplication::processEvents();
       std::cout << "kura-accounting: data folder " << window->DataPath() << std::endl;
+      // Every print needs the layouts: a build or installation without them
+      // fails here rather than at the first print.
+      std::cout << "kura-accounting: report layouts " << app::ReportLayoutsFolder() << std::endl;
       window->close();
       return 0;
     }

@@ -23,6 +23,7 @@
 #include "app/program/program.h"
 #include "app/totals/breakdown_dialog_model.h"
 #include "app/totals/consolidation_columns.h"
+#include "bench/bench_row.h"
 #include "bench/layout_rows.h"
 #include "bench/program_book.h"
 #include "bench/quiet_services.h"
@@ -92,38 +93,44 @@ TBreakdownBenchBook& Book(TLargeYearLayout layout = TLargeYearLayout::KeyOrder) 
 }
 
 void BM_DialogAndPrint(benchmark::State& state) {
-  TBreakdownBenchBook& book = Book();
-  using Clock = std::chrono::steady_clock;
-  Clock::duration dialog{}, print{};
-  int pages = 0;
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    book.RunDialog();
-    const Clock::time_point ran = Clock::now();
-    pages = book.Print();
-    dialog += ran - start;
-    print += Clock::now() - ran;
-  }
-  const double runs = static_cast<double>(state.iterations());
-  state.counters["dialog_ms"] = std::chrono::duration<double, std::milli>(dialog).count() / runs;
-  state.counters["print_ms"] = std::chrono::duration<double, std::milli>(print).count() / runs;
-  state.counters["pages"] = pages;
+  RunRow(state, [&] {
+    TBreakdownBenchBook& book = Book();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration dialog{}, print{};
+    int pages = 0;
+    for (auto _ : state) {
+      const Clock::time_point start = Clock::now();
+      book.RunDialog();
+      const Clock::time_point ran = Clock::now();
+      pages = book.Print();
+      dialog += ran - start;
+      print += Clock::now() - ran;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["dialog_ms"] = std::chrono::duration<double, std::milli>(dialog).count() / runs;
+    state.counters["print_ms"] = std::chrono::duration<double, std::milli>(print).count() / runs;
+    state.counters["pages"] = pages;
+  });
 }
 BENCHMARK(BM_DialogAndPrint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PrintAlone(benchmark::State& state) {
-  TBreakdownBenchBook& book = Book();
-  book.RunDialog();
-  int pages = 0;
-  for (auto _ : state) pages = book.Print();
-  state.counters["pages"] = pages;
+  RunRow(state, [&] {
+    TBreakdownBenchBook& book = Book();
+    book.RunDialog();
+    int pages = 0;
+    for (auto _ : state) pages = book.Print();
+    state.counters["pages"] = pages;
+  });
 }
 BENCHMARK(BM_PrintAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DialogAlone(benchmark::State& state) {
-  TBreakdownBenchBook& book = Book(LayoutOf(state));
-  for (auto _ : state) book.RunDialog();
-  ReportPeakMemory(state);
+  RunRow(state, [&] {
+    TBreakdownBenchBook& book = Book(LayoutOf(state));
+    for (auto _ : state) book.RunDialog();
+    ReportPeakMemory(state);
+  });
 }
 BENCHMARK(BM_DialogAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -54,6 +54,7 @@
 #include "app/ledgers/general_ledger/general_ledger_print.h"
 #include "app/program/program.h"
 #include "app/testing/fixture_books.h"
+#include "bench/bench_row.h"
 #include "bench/quiet_services.h"
 #include "bench/sized_books.h"
 #include "platform/report/report_output.h"
@@ -243,56 +244,60 @@ struct TLedgerPrintScreen {
 };
 
 void BM_AllLedgersToPdf(benchmark::State& state, int lines) {
-  TLedgerPrintScreen screen(lines);
-  TLedgerPrintBook& book = screen.book;
-  app::GeneralLedgerModel& model = screen.model;
-  const std::string pdf = book.Root() + "ledgers.pdf";
-  std::int64_t pages = 0;
-  // From the print button to the first page drawn, as the preview would
-  // show it.
-  const auto start = std::chrono::steady_clock::now();
-  double first_page_s = 0;
-  // Each page is drawn into the PDF as it is made and dropped.
-  model.ShowLedgerReport = [&](const app::TLedgerPrintJob& job) {
-    platform::TReportPdfFile file(pdf, "general_ledger");
-    pages = app::RunGeneralLedgerPrint(book.Program(), job, [&](platform::TPreparedPage&& page) {
-      file.AddPage(page);
-      if (file.PageCount() == 1)
-        first_page_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    });
-    file.Close();
-  };
-  TRunMemory memory;
-  TimeSteps(state, [&] { model.Button7Click(); });
-  memory.Report(state);
-  if (const char* keep = std::getenv("KURA_BENCH_KEEP_SHEET"))
-    std::filesystem::copy_file(pdf, std::string(keep) + "/ledgers_" + std::to_string(lines) + ".pdf",
-                               std::filesystem::copy_options::overwrite_existing);
-  std::filesystem::remove(pdf);
-  state.counters["pages"] = static_cast<double>(pages);
-  state.counters["first_page_s"] = first_page_s;
-  // The process's peak, the book's making included.
-  state.counters["process_peak_MB"] = PeakMegabytes();
+  RunRow(state, [&] {
+    TLedgerPrintScreen screen(lines);
+    TLedgerPrintBook& book = screen.book;
+    app::GeneralLedgerModel& model = screen.model;
+    const std::string pdf = book.Root() + "ledgers.pdf";
+    std::int64_t pages = 0;
+    // From the print button to the first page drawn, as the preview would
+    // show it.
+    const auto start = std::chrono::steady_clock::now();
+    double first_page_s = 0;
+    // Each page is drawn into the PDF as it is made and dropped.
+    model.ShowLedgerReport = [&](const app::TLedgerPrintJob& job) {
+      platform::TReportPdfFile file(pdf, "general_ledger");
+      pages = app::RunGeneralLedgerPrint(book.Program(), job, [&](platform::TPreparedPage&& page) {
+        file.AddPage(page);
+        if (file.PageCount() == 1)
+          first_page_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      });
+      file.Close();
+    };
+    TRunMemory memory;
+    TimeSteps(state, [&] { model.Button7Click(); });
+    memory.Report(state);
+    if (const char* keep = std::getenv("KURA_BENCH_KEEP_SHEET"))
+      std::filesystem::copy_file(pdf, std::string(keep) + "/ledgers_" + std::to_string(lines) + ".pdf",
+                                 std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(pdf);
+    state.counters["pages"] = static_cast<double>(pages);
+    state.counters["first_page_s"] = first_page_s;
+    // The process's peak, the book's making included.
+    state.counters["process_peak_MB"] = PeakMegabytes();
+  });
 }
 
 // The same print into the preview's disk spool, as the print button does
 // before the preview shows the pages.
 void BM_AllLedgersToSpool(benchmark::State& state, int lines) {
-  TLedgerPrintScreen screen(lines);
-  TLedgerPrintBook& book = screen.book;
-  app::GeneralLedgerModel& model = screen.model;
-  std::int64_t pages = 0;
-  double spool_MB = 0;
-  model.ShowLedgerReport = [&](const app::TLedgerPrintJob& job) {
-    platform::TReportSpool spool("general_ledger");
-    pages = app::RunGeneralLedgerPrint(book.Program(), job, [&spool](platform::TPreparedPage&& page) { spool.AddPage(page); });
-    spool_MB = static_cast<double>(spool.FileSize()) / (1024.0 * 1024.0);
-  };
-  TRunMemory memory;
-  TimeSteps(state, [&] { model.Button7Click(); });
-  memory.Report(state);
-  state.counters["pages"] = static_cast<double>(pages);
-  state.counters["spool_file_MB"] = spool_MB;
+  RunRow(state, [&] {
+    TLedgerPrintScreen screen(lines);
+    TLedgerPrintBook& book = screen.book;
+    app::GeneralLedgerModel& model = screen.model;
+    std::int64_t pages = 0;
+    double spool_MB = 0;
+    model.ShowLedgerReport = [&](const app::TLedgerPrintJob& job) {
+      platform::TReportSpool spool("general_ledger");
+      pages = app::RunGeneralLedgerPrint(book.Program(), job, [&spool](platform::TPreparedPage&& page) { spool.AddPage(page); });
+      spool_MB = static_cast<double>(spool.FileSize()) / (1024.0 * 1024.0);
+    };
+    TRunMemory memory;
+    TimeSteps(state, [&] { model.Button7Click(); });
+    memory.Report(state);
+    state.counters["pages"] = static_cast<double>(pages);
+    state.counters["spool_file_MB"] = spool_MB;
+  });
 }
 
 // The print from the preview into a PDF file, as the print dialog's "print
@@ -300,38 +305,40 @@ void BM_AllLedgersToSpool(benchmark::State& state, int lines) {
 // spools them, then made again onto the printer by the preview's print
 // button. The row's time is the second step's; `spool_s` is the first's.
 void BM_AllLedgersPrintedFromPreview(benchmark::State& state, int lines) {
-  TLedgerPrintScreen screen(lines);
-  TQuietExport quiet_gauge;
-  TLedgerPrintBook& book = screen.book;
-  app::GeneralLedgerModel& model = screen.model;
-  const std::string pdf = book.Root() + "printed.pdf";
-  std::int64_t pages = 0;
-  double spool_s = 0;
-  std::optional<TRunMemory> memory;
-  // The preview prints while it is open, inside the print button's handler,
-  // where the job lives.
-  model.ShowLedgerReport = [&](const app::TLedgerPrintJob& job) {
-    const auto start = std::chrono::steady_clock::now();
-    platform::TReportSpool spool("general_ledger");
-    app::RunGeneralLedgerPrint(book.Program(), job, [&](platform::TPreparedPage&& page) { spool.AddPage(page); });
-    spool_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    pages = spool.PageCount();
-    memory.emplace();
-    TimeSteps(state, [&] {
-      QPrinter printer(QPrinter::HighResolution);
-      printer.setOutputFormat(QPrinter::PdfFormat);
-      printer.setOutputFileName(QString::fromStdString(pdf));
-      app::PrintGeneralLedgerPages(book.Program(), job, printer, 0, -1);
-    });
-    memory->Report(state);
-  };
-  model.Button7Click();
-  if (const char* keep = std::getenv("KURA_BENCH_KEEP_SHEET"))
-    std::filesystem::copy_file(pdf, std::string(keep) + "/printed_" + std::to_string(lines) + ".pdf",
-                               std::filesystem::copy_options::overwrite_existing);
-  std::filesystem::remove(pdf);
-  state.counters["spool_s"] = spool_s;
-  state.counters["pages"] = static_cast<double>(pages);
+  RunRow(state, [&] {
+    TLedgerPrintScreen screen(lines);
+    TQuietExport quiet_gauge;
+    TLedgerPrintBook& book = screen.book;
+    app::GeneralLedgerModel& model = screen.model;
+    const std::string pdf = book.Root() + "printed.pdf";
+    std::int64_t pages = 0;
+    double spool_s = 0;
+    std::optional<TRunMemory> memory;
+    // The preview prints while it is open, inside the print button's handler,
+    // where the job lives.
+    model.ShowLedgerReport = [&](const app::TLedgerPrintJob& job) {
+      const auto start = std::chrono::steady_clock::now();
+      platform::TReportSpool spool("general_ledger");
+      app::RunGeneralLedgerPrint(book.Program(), job, [&](platform::TPreparedPage&& page) { spool.AddPage(page); });
+      spool_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      pages = spool.PageCount();
+      memory.emplace();
+      TimeSteps(state, [&] {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        app::PrintGeneralLedgerPages(book.Program(), job, printer, 0, -1);
+      });
+      memory->Report(state);
+    };
+    model.Button7Click();
+    if (const char* keep = std::getenv("KURA_BENCH_KEEP_SHEET"))
+      std::filesystem::copy_file(pdf, std::string(keep) + "/printed_" + std::to_string(lines) + ".pdf",
+                                 std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(pdf);
+    state.counters["spool_s"] = spool_s;
+    state.counters["pages"] = static_cast<double>(pages);
+  });
 }
 
 // The screens the print button brings up, as the user meets them: the
@@ -406,55 +413,59 @@ class TPreviewAndPrint : public platform::ModalScreenService {
 };
 
 void BM_AllLedgersThroughPreview(benchmark::State& state, int lines) {
-  TQuietServices services;
-  TQuietExport quiet_gauge;
-  TLedgerPrintBook& book = BookOfSize<TLedgerPrintBook>(lines);
-  const std::string pdf = book.Root() + "previewed.pdf";
-  std::filesystem::remove(pdf);
-  app::TLedgerPrintRequest request;
-  TPreviewAndPrint screens(request, pdf);
-  app::GeneralLedgerModel model(book.Program());
-  model.SetPrintRequest(&request);
-  model.MutableState().LedgerSide = platform::Cp932String("0");
-  // What the screen's print button does, without the screen's own repaint.
-  model.ShowLedgerReport = [&](const app::TLedgerPrintJob& job) { app::PreviewGeneralLedger(book.Program(), job, nullptr); };
-  TRunMemory memory;
-  TimeSteps(state, [&] { model.Button7Click(); });
-  memory.Report(state);
-  if (!screens.Printed() || !std::filesystem::exists(pdf)) state.SkipWithError("nothing was printed from the preview");
-  if (const char* keep = std::getenv("KURA_BENCH_KEEP_SHEET"); keep != nullptr && std::filesystem::exists(pdf))
-    std::filesystem::copy_file(pdf, std::string(keep) + "/previewed_" + std::to_string(lines) + ".pdf",
-                               std::filesystem::copy_options::overwrite_existing);
-  std::filesystem::remove(pdf);
-  state.counters["pages"] = screens.Pages();
-  state.counters["preview_s"] = screens.PreviewSeconds();
-  state.counters["print_s"] = screens.PrintSeconds();
+  RunRow(state, [&] {
+    TQuietServices services;
+    TQuietExport quiet_gauge;
+    TLedgerPrintBook& book = BookOfSize<TLedgerPrintBook>(lines);
+    const std::string pdf = book.Root() + "previewed.pdf";
+    std::filesystem::remove(pdf);
+    app::TLedgerPrintRequest request;
+    TPreviewAndPrint screens(request, pdf);
+    app::GeneralLedgerModel model(book.Program());
+    model.SetPrintRequest(&request);
+    model.MutableState().LedgerSide = platform::Cp932String("0");
+    // What the screen's print button does, without the screen's own repaint.
+    model.ShowLedgerReport = [&](const app::TLedgerPrintJob& job) { app::PreviewGeneralLedger(book.Program(), job, nullptr); };
+    TRunMemory memory;
+    TimeSteps(state, [&] { model.Button7Click(); });
+    memory.Report(state);
+    if (!screens.Printed() || !std::filesystem::exists(pdf)) state.SkipWithError("nothing was printed from the preview");
+    if (const char* keep = std::getenv("KURA_BENCH_KEEP_SHEET"); keep != nullptr && std::filesystem::exists(pdf))
+      std::filesystem::copy_file(pdf, std::string(keep) + "/previewed_" + std::to_string(lines) + ".pdf",
+                                 std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(pdf);
+    state.counters["pages"] = screens.Pages();
+    state.counters["preview_s"] = screens.PreviewSeconds();
+    state.counters["print_s"] = screens.PrintSeconds();
+  });
 }
 
 // The .xlsx of every account (全科目エクセル): the ledgers built, written
 // to the grid's sheet, and the screen's ledger rebuilt afterwards.
 void BM_AllLedgersToXlsx(benchmark::State& state, int lines) {
-  TQuietServices services;
-  TQuietExport quiet_export;
-  TLedgerPrintBook& book = BookOfSize<TLedgerPrintBook>(lines);
-  // The notice naming the written sheet is answered; any other message
-  // still fails the run.
-  TWrittenSheetNotice notice;
-  app::GeneralLedgerModel model(book.Program());
-  model.Grid().CsvFileName = book.Root() + "TMP$$$.CSV";
-  model.MutableState().LedgerSide = platform::Cp932String("0");
-  TRunMemory memory;
-  TimeSteps(state, [&] {
-    if (!model.Button10Click()) throw std::runtime_error("no .xlsx written");
+  RunRow(state, [&] {
+    TQuietServices services;
+    TQuietExport quiet_export;
+    TLedgerPrintBook& book = BookOfSize<TLedgerPrintBook>(lines);
+    // The notice naming the written sheet is answered; any other message
+    // still fails the run.
+    TWrittenSheetNotice notice;
+    app::GeneralLedgerModel model(book.Program());
+    model.Grid().CsvFileName = book.Root() + "TMP$$$.CSV";
+    model.MutableState().LedgerSide = platform::Cp932String("0");
+    TRunMemory memory;
+    TimeSteps(state, [&] {
+      if (!model.Button10Click()) throw std::runtime_error("no .xlsx written");
+    });
+    memory.Report(state);
+    state.counters["sheet_MB"] = static_cast<double>(std::filesystem::file_size(model.Grid().SheetFileName())) / (1024.0 * 1024.0);
+    state.counters["rows"] = model.Grid().LastLineCount;
+    if (const char* keep = std::getenv("KURA_BENCH_KEEP_SHEET"))
+      std::filesystem::copy_file(model.Grid().SheetFileName(),
+                                 std::string(keep) + "/xlsx_" + std::to_string(lines) + ".xlsx",
+                                 std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(model.Grid().SheetFileName());
   });
-  memory.Report(state);
-  state.counters["sheet_MB"] = static_cast<double>(std::filesystem::file_size(model.Grid().SheetFileName())) / (1024.0 * 1024.0);
-  state.counters["rows"] = model.Grid().LastLineCount;
-  if (const char* keep = std::getenv("KURA_BENCH_KEEP_SHEET"))
-    std::filesystem::copy_file(model.Grid().SheetFileName(),
-                               std::string(keep) + "/xlsx_" + std::to_string(lines) + ".xlsx",
-                               std::filesystem::copy_options::overwrite_existing);
-  std::filesystem::remove(model.Grid().SheetFileName());
 }
 
 // The .xlsx rows first: they are the shorter, and a run of the 200,000-line

@@ -19,6 +19,7 @@
 #include "platform/data/date_time_field.h"
 #include "platform/data/numeric_field.h"
 #include "platform/os/beep.h"
+#include "platform/os/file_name.h"
 #include "platform/os/private_folder.h"
 #include "platform/os/silent_abort.h"
 #include "platform/ui/desktop_open.h"
@@ -30,14 +31,6 @@ namespace {
 
 Cp932String GridProgressText(int done, int total) {
   return Cp932String(std::to_string(done) + " / " + std::to_string(total));
-}
-
-// A file name from a sheet name: what a path cannot hold becomes "_".
-std::string GridSheetFileBase(const std::string& name) {
-  std::string base;
-  for (char c : name) base += (c == '/' || static_cast<unsigned char>(c) < ' ') ? '_' : c;
-  if (base.empty() || base == "." || base == "..") base = "Sheet";
-  return base;
 }
 
 constexpr char kCsvError[] = "ＣＳＶ出力中にエラーが発生しました。";
@@ -76,7 +69,7 @@ std::string DefaultCsvFileName() {
 }
 
 std::string ClaimSheetFile(const std::string& folder, const std::string& name) {
-  const std::string base = GridSheetFileBase(name);
+  const std::string base = platform::FileNameFromTitle(name, "Sheet");
   for (int n = 1; n <= 1000; ++n) {
     const std::string path = folder + base + (n == 1 ? "" : "(" + std::to_string(n) + ")") + ".xlsx";
     const int error = platform::CreateFileExclusive(path);

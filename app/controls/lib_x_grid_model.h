@@ -120,8 +120,8 @@ std::string DefaultCsvFileName();
 
 // The first of `folder` + `name` + ".xlsx", `name`(2).xlsx, `name`(3).xlsx
 // ... that does not exist, created empty for this export alone (an earlier
-// sheet may still be open in the spreadsheet program). `name` is UTF-8;
-// characters a file name cannot hold become "_". Empty on failure.
+// sheet may still be open in the spreadsheet program). `name` is UTF-8,
+// made a file name by FileNameFromTitle. Empty on failure.
 std::string ClaimSheetFile(const std::string& folder, const std::string& name);
 
 }  // namespace app

@@ -5,25 +5,50 @@
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <vector>
 
 #include "platform/report/report_error.h"
 
 namespace app {
 
-std::string FindReportLayout(const std::string& relative) {
-  const QString name = QString::fromStdString(relative);
-  if (const char* folder = std::getenv("KURA_REPORTS_DIR"); folder && *folder) {
-    const QString path = QDir(QString::fromUtf8(folder)).filePath(name);
-    if (QFileInfo::exists(path)) return path.toStdString();
-  }
-  QDir dir(QCoreApplication::applicationDirPath());
-  for (int depth = 0; depth < 8; ++depth) {
-    const QString path = dir.filePath("reports/" + name);
-    if (QFileInfo::exists(path)) return path.toStdString();
-    if (!dir.cdUp()) break;
-  }
+namespace {
+
+// The folders that may hold the layouts, in the order they are asked.
+std::vector<QDir> ReportFolders() {
+  std::vector<QDir> folders;
+  if (const char* folder = std::getenv("KURA_REPORTS_DIR"); folder && *folder) folders.emplace_back(QString::fromUtf8(folder));
+  const QDir program(QCoreApplication::applicationDirPath());
+  folders.emplace_back(program.filePath("reports"));
+  folders.emplace_back(program.filePath(KURA_REPORTS_FROM_PROGRAM));
+  return folders;
+}
+
+const QDir* FolderHolding(const std::vector<QDir>& folders, const QString& name) {
+  for (const QDir& folder : folders)
+    if (QFileInfo::exists(folder.filePath(name))) return &folder;
+  return nullptr;
+}
+
+[[noreturn]] void NoLayout(const std::string& relative) {
   throw platform::EReportError(
       platform::ReportMessage(platform::SReportLayoutUnreadable, {relative, "reports フォルダーにありません"}));
+}
+
+}  // namespace
+
+std::string FindReportLayout(const std::string& relative) {
+  const QString name = QString::fromStdString(relative);
+  const std::vector<QDir> folders = ReportFolders();
+  const QDir* folder = FolderHolding(folders, name);
+  if (folder == nullptr) NoLayout(relative);
+  return QDir::cleanPath(folder->filePath(name)).toStdString();
+}
+
+std::string ReportLayoutsFolder(const std::string& relative) {
+  const std::vector<QDir> folders = ReportFolders();
+  const QDir* folder = FolderHolding(folders, QString::fromStdString(relative));
+  if (folder == nullptr) NoLayout(relative);
+  return QDir::cleanPath(folder->absolutePath()).toStdString();
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "app/core/failure_message.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <filesystem>
 #include <new>
@@ -48,10 +49,15 @@ std::string TableOf(const std::string& path) {
   return AsUtf8(name);
 }
 
-// The folder of a table path, or empty when the path names none.
+// The folder of a table path, or empty when the path names none, as the
+// system names it: the engine writes its paths with backslashes between
+// folders (in UTF-8 no character holds that byte).
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? std::string() : AsUtf8(path.substr(0, slash + 1));
+  if (slash == std::string::npos) return {};
+  std::string folder = AsUtf8(path.substr(0, slash + 1));
+  std::replace(folder.begin(), folder.end(), '\\', '/');
+  return folder;
 }
 
 std::string Named(const std::string& what, const std::string& name) {
@@ -88,9 +94,30 @@ std::string FolderCause(const std::string& folder, const std::optional<std::stri
          "フォルダの設定を確かめるか、書き込めるフォルダをデータパスに選んでください。";
 }
 
+// A table file the engine found damaged (a journal kept aside is not: the
+// table itself is whole or told by the journal's own cause).
+bool IsDamage(const kura::EKuraEngineError& error) {
+  switch (error.ErrorCode) {
+    case kura::KURA_HEADERCORRUPT:
+    case kura::KURA_OLDVERSION: return !IsJournalKeptAside(error);
+    case kura::KURA_FILECORRUPT:
+    case kura::KURA_MEMOCORRUPT:
+    case kura::KURA_INDEXCORRUPT:
+    case kura::KURA_INVALIDBLOBOFFSET:
+    case kura::KURA_INVALIDBLOBLEN: return true;
+    default: return false;
+  }
+}
+
 std::string EngineCause(const kura::EKuraEngineError& error) {
   const std::string table = TableOf(error.Table);
   const std::string folder = FolderOf(error.Table);
+  // A full disk still lets the folder make an empty file: only the system's
+  // own error tells it from a folder that refuses writes. (The system's
+  // error is read for the codes of a failed system call alone: after any
+  // other failure it is whatever an earlier call left.)
+  const bool system_call = error.ErrorCode == kura::KURA_WRITEERR || error.ErrorCode == kura::KURA_OSUNKNOWN;
+  if (system_call && IsDiskFull(error.OSErrorCode)) return DiskFullCause(folder.empty() ? table : folder);
   switch (error.ErrorCode) {
     case kura::KURA_HEADERCORRUPT:
     case kura::KURA_OLDVERSION:
@@ -178,6 +205,14 @@ TFailureMessage General(const std::string& raw) {
 
 }  // namespace
 
+bool IsDiskFull(int os_error) { return os_error == ENOSPC || os_error == EDQUOT; }
+
+std::string DiskFullCause(const std::string& folder) {
+  return Named("フォルダ", folder) +
+         "のあるディスクに空きがないため、データを書き込めません。不要なファイルを削除してディスクに空きを作ってから、"
+         "もう一度実行してください。";
+}
+
 bool IsForeignText(const std::string& text) {
   // Latin letters without a Japanese character: English, however short.
   const bool all_ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -230,6 +265,17 @@ TFailureMessage DescribeFailure(const std::exception& error) {
   }
   if (raw.empty() || IsForeignText(raw)) return General(raw);
   return {AsUtf8(raw), {}};
+}
+
+TFailureMessage DescribeSourceFailure(const std::exception& error, const std::string& source,
+                                      const std::string& remedy) {
+  TFailureMessage failure = DescribeFailure(error);
+  const auto* engine = dynamic_cast<const kura::EKuraEngineError*>(&error);
+  if (engine == nullptr || !IsDamage(*engine)) return failure;
+  const std::string folder = FolderOf(engine->Table);
+  failure.Cause = Named("フォルダ", folder.empty() ? source : folder) + "の" + Named("テーブル", TableOf(engine->Table)) +
+                  "のファイルが壊れています。" + remedy;
+  return failure;
 }
 
 TFailureMessage DescribeWriteFailure(const std::exception& error, const std::string& folder) {

@@ -25,11 +25,21 @@ struct TFailureMessage {
 
 // The failure told for the user: engine errors by their code (a damaged
 // table file names the table and 破損ファイルの修復, a folder that cannot be
-// written names the folder, a journal kept aside says the data is intact),
+// written names the folder, a disk without room says so, a journal kept
+// aside says the data is intact),
 // conversion texts by the value that did not read, other English texts as a
 // general failure; a text already in Japanese is its own cause.
 TFailureMessage DescribeFailure(const std::exception& error);
 TFailureMessage DescribeFailure(std::exception_ptr error);
+
+// A failure while reading the books of `source` (UTF-8), a folder other
+// than the one in use (a department's exchange folder, another year's data
+// folder): a damaged table there is told as that folder's, followed by
+// `remedy` (UTF-8: what the user can do about that folder), since the
+// repair of the main menu mends only the folder in use. Other failures as
+// DescribeFailure.
+TFailureMessage DescribeSourceFailure(const std::exception& error, const std::string& source,
+                                      const std::string& remedy);
 
 // A failure while writing the books of `folder` (an operating-system
 // path): when the folder cannot be written, that is the cause, whatever
@@ -41,6 +51,13 @@ TFailureMessage DescribeWriteFailure(const std::exception& error, const std::str
 // before the first write fails: the folder, why and what to do, as a write
 // failure says it; nothing when the folder can be written.
 std::optional<std::string> FolderWriteWarning(const std::string& folder);
+
+// True for the system's errors of a disk without room (ENOSPC, and EDQUOT
+// of a user's quota spent).
+bool IsDiskFull(int os_error);
+// The cause told for a disk without room under `folder` (UTF-8; "" names
+// no folder): what happened and what to do.
+std::string DiskFullCause(const std::string& folder);
 
 // True when `text` reads as English (Latin letters and no Japanese, or
 // three words of Latin letters in a row): text a bookkeeper is never shown.

@@ -233,6 +233,64 @@ TEST(FailureMessageTest, ChangesTakenBackAreCountedInJapanese) {
   }
 }
 
+TFailureMessage DescribedEngineError(std::uint16_t code, int os_error, const std::string& table) {
+  try {
+    errno = os_error;
+    kura::RaiseEngineError(code, {.table = table});
+  } catch (const std::exception& error) {
+    return DescribeFailure(error);
+  }
+  return {};
+}
+
+// A full disk lets a folder make an empty file, so only the system's error
+// carried with the engine's tells it; after a failure that was no system
+// call, what errno holds is an earlier call's and says nothing.
+TEST(FailureMessageTest, AFailedWriteOnADiskWithoutRoomTellsTheFullDisk) {
+  const std::string full = "フォルダ「/books/2026/」のあるディスクに空きがないため、データを書き込めません。";
+  const struct {
+    const char* situation;
+    std::uint16_t code;
+    int os_error;
+    bool full;
+  } cases[] = {
+      {"a write, no room", kura::KURA_WRITEERR, ENOSPC, true},
+      {"a write, the user's quota spent", kura::KURA_WRITEERR, EDQUOT, true},
+      {"another system failure, no room", kura::KURA_OSUNKNOWN, ENOSPC, true},
+      {"a write failing otherwise", kura::KURA_WRITEERR, EIO, false},
+      {"a key violation after an earlier full write", kura::KURA_KEYVIOL, ENOSPC, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    const TFailureMessage failure = DescribedEngineError(c.code, c.os_error, "/books/2026/denpyou1.JNL");
+    EXPECT_EQ(failure.Cause.rfind(full, 0) == 0, c.full) << failure.Cause;
+    EXPECT_THAT(failure.Details, HasSubstr("Kura Engine Error"));
+  }
+}
+
+// A damaged table of another folder is that folder's, with what the user can
+// do there in place of the repair, which mends only the folder in use.
+TEST(FailureMessageTest, ADamagedSourceFolderIsNamedWithTheCallersRemedy) {
+  const auto source = [](std::uint16_t code, const std::string& table) {
+    try {
+      kura::RaiseEngineError(code, {.table = table});
+    } catch (const std::exception& error) {
+      return DescribeSourceFailure(error, "/media/usb/2023/", "出力し直してください。");
+    }
+    return TFailureMessage{};
+  };
+  const std::string told = "フォルダ「/media/usb/2023/」のテーブル「denpyou1」のファイルが壊れています。出力し直してください。";
+  for (const std::uint16_t code : {kura::KURA_FILECORRUPT, kura::KURA_HEADERCORRUPT, kura::KURA_OLDVERSION}) {
+    const TFailureMessage failure = source(code, "/media/usb/2023/denpyou1.DAT");
+    EXPECT_EQ(failure.Cause, told);
+    EXPECT_THAT(failure.Details, HasSubstr("Kura Engine Error # " + std::to_string(code)));
+  }
+  // A table the engine names without its folder is the source's.
+  EXPECT_EQ(source(kura::KURA_FILECORRUPT, "denpyou1").Cause, told);
+  EXPECT_EQ(source(kura::KURA_LOCKED, "/media/usb/2023/denpyou1.DAT").Cause,
+            DescribedEngineError(kura::KURA_LOCKED, 0, "/media/usb/2023/denpyou1.DAT").Cause);
+}
+
 // The system's reasons are said in Japanese; its own words stay behind 詳細.
 TEST(FailureMessageTest, FileFailuresSayTheSystemsReasonInJapanese) {
   struct Case {

@@ -59,9 +59,9 @@ std::optional<fs::path> OsPath(const Cp932String& name) {
 
 // Writes the copy beside the target and renames it over the target, so that
 // the target is either the old file or the whole new one.
-bool CopyOneFile(const fs::path& from, const fs::path& to) {
+// `error` receives the system's error of a failure.
+bool CopyOneFile(const fs::path& from, const fs::path& to, std::error_code& error) {
   const fs::path partial = to.parent_path() / ("." + to.filename().string() + ".copying");
-  std::error_code error;
   fs::copy_file(from, partial, fs::copy_options::overwrite_existing, error);
   if (!error) fs::rename(partial, to, error);
   if (error) {
@@ -70,6 +70,11 @@ bool CopyOneFile(const fs::path& from, const fs::path& to) {
     return false;
   }
   return true;
+}
+
+bool CopyOneFile(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  return CopyOneFile(from, to, error);
 }
 
 // True when `inner` is `outer` or lies inside it.
@@ -125,10 +130,12 @@ Cp932String ReplaceQuestion(const fs::path& target) {
 
 enum class EntryResult { Copied, NotCopied, Cancelled };
 
-EntryResult CopyEntryTo(QWidget* owner, const CopyEntry& entry) {
+// `failure` keeps the system's error of the first entry that failed.
+EntryResult CopyEntryTo(QWidget* owner, const CopyEntry& entry, std::error_code& failure) {
   std::error_code error;
   if (fs::is_directory(fs::symlink_status(entry.From, error))) {
     fs::create_directories(entry.To, error);
+    if (error && !failure) failure = error;
     return fs::is_directory(entry.To, error) ? EntryResult::Copied : EntryResult::NotCopied;
   }
   // A file, or a link to one; a link that leads nowhere, a link to a folder
@@ -144,7 +151,9 @@ EntryResult CopyEntryTo(QWidget* owner, const CopyEntry& entry) {
     if (answer == platform::mrCancel) return EntryResult::Cancelled;
     if (answer != platform::mrYes) return EntryResult::NotCopied;
   }
-  return CopyOneFile(entry.From, entry.To) ? EntryResult::Copied : EntryResult::NotCopied;
+  if (CopyOneFile(entry.From, entry.To, error)) return EntryResult::Copied;
+  if (!failure) failure = error;
+  return EntryResult::NotCopied;
 }
 
 }  // namespace
@@ -161,7 +170,9 @@ bool ForceFolder(const Cp932String& path) {
   return created;
 }
 
-bool CopyFolder(QWidget* owner, const Cp932String& source, const Cp932String& destination) {
+namespace {
+
+bool CopyFolderInto(QWidget* owner, const Cp932String& source, const Cp932String& destination, std::error_code& failure) {
   const Cp932String folder = WithFinalSeparator(destination);
   ForceFolder(folder);
   const std::optional<fs::path> from = OsPath(WithoutFinalSeparators(source));
@@ -178,7 +189,7 @@ bool CopyFolder(QWidget* owner, const Cp932String& source, const Cp932String& de
   bool every_entry = plan.Complete;
   for (const CopyEntry& entry : plan.Entries) {
     if (progress.gauge().Cancelled()) return false;
-    const EntryResult result = CopyEntryTo(owner, entry);
+    const EntryResult result = CopyEntryTo(owner, entry, failure);
     if (result == EntryResult::Cancelled) return false;
     if (result == EntryResult::NotCopied) every_entry = false;
     progress.gauge().Step(1);
@@ -186,6 +197,15 @@ bool CopyFolder(QWidget* owner, const Cp932String& source, const Cp932String& de
   ForceFolder(folder);
   std::error_code error;
   return every_entry && fs::is_directory(*into, error);
+}
+
+}  // namespace
+
+bool CopyFolder(QWidget* owner, const Cp932String& source, const Cp932String& destination, int* os_error) {
+  std::error_code failure;
+  const bool copied = CopyFolderInto(owner, source, destination, failure);
+  if (os_error != nullptr) *os_error = failure.value();
+  return copied;
 }
 
 bool CopyFileToFolder(const Cp932String& source_folder, const Cp932String& destination_folder,

@@ -26,8 +26,11 @@ bool ForceFolder(const Cp932String& path);
 // and the destination folder exists: a kept file, a cancel, an entry that
 // cannot be read or written, or a destination inside the source gives false.
 // A file is written beside its target and renamed over it, so a failed copy
-// leaves the file it would have replaced as it was.
-bool CopyFolder(QWidget* owner, const Cp932String& source, const Cp932String& destination);
+// leaves the file it would have replaced as it was. `os_error`, when
+// given, receives the system's error of the first entry that could not be
+// written (ENOSPC for a full disk), 0 when there was none.
+bool CopyFolder(QWidget* owner, const Cp932String& source, const Cp932String& destination,
+                int* os_error = nullptr);
 
 // Copies the file `file_name` of `source_folder` into `destination_folder`
 // (created with its missing parents), replacing a file of that name. True

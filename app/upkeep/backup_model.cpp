@@ -1,11 +1,13 @@
 #include "app/upkeep/backup_model.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
+#include "app/core/failure_message.h"
 #include "app/core/folders.h"
 #include "app/program/program.h"
 #include "app/tables/data_folder.h"
@@ -85,6 +87,12 @@ Cp932String BackupUnusedDestination(const Cp932String& destination, const std::s
     if (!folder || !fs::exists(*folder, error)) return candidate;
     candidate = Cp932String(stem + "(" + std::to_string(n) + ")/");
   }
+}
+
+// The name of the data folder's copy: the last part of `source`.
+std::string BackupSourceName(const Cp932String& source) {
+  const std::optional<std::string> folder = platform::ResolveFilePath(source.bytes());
+  return folder ? fs::path(*folder).filename().string() : std::string();
 }
 
 }  // namespace
@@ -179,7 +187,9 @@ bool BackupModel::RunClick(QWidget* owner) {
   if (save_mode_ == kTimeSeriesBackup)
     destination_ = BackupUnusedDestination(WithFinalPathSeparator(destination_), program_.Folders().ProgramDir);
   const Cp932String target = AbsoluteDataPath(destination_, program_.Folders().ProgramDir);
-  if (!target.empty() && copy_folder_(owner, source_, target)) {
+  const std::optional<std::string> os_target = target.empty() ? std::nullopt : BackupOsFolder(target);
+  int os_error = 0;
+  if (os_target && CopyAsBackup(owner, *os_target, os_error)) {
     // The property inventory's items live in the work folder beside every
     // year's books; the backup carries them inside its copy of the data
     // folder, from where the inventory screen takes them back.
@@ -197,9 +207,74 @@ bool BackupModel::RunClick(QWidget* owner) {
                          platform::TMsgDlgType::mtInformation, platform::mbOK);
     return true;
   }
+  if (os_target && os_error == 0) return false;  // the previous backup kept
+  if (IsDiskFull(os_error)) {
+    platform::MessageDlg(BackupUtf8("バックアップコピーが出来ませんでした。コピーしかけたデータは残していません。\n" +
+                                    DiskFullCause(folder_.ToUtf8())),
+                         platform::TMsgDlgType::mtError, platform::mbOK);
+    return false;
+  }
   platform::MessageDlg(BackupUtf8("データパス名が間違っていますので、バックアップコピーが出来ませんでした。"),
                        platform::TMsgDlgType::mtError, platform::mbOK);
   return false;
+}
+
+bool BackupModel::CopyAsBackup(QWidget* owner, const std::string& target, int& os_error) {
+  const std::string name = BackupSourceName(source_);
+  std::error_code error;
+  // Time-series: the stamped folder is new and takes its name at the end.
+  // Overwrite: the data folder's copy takes the place of the previous one
+  // at the end.
+  const bool fresh = save_mode_ == kTimeSeriesBackup;
+  const fs::path final_path = fresh ? fs::path(target).parent_path() : fs::path(target) / name;
+  const fs::path staging = fresh ? final_path.parent_path() / ("." + final_path.filename().string() + ".copying")
+                                 : fs::path(target) / ".backup.copying";
+  if (!fresh && fs::exists(final_path, error)) {
+    platform::MessageRequest question;
+    question.Type = platform::TMsgDlgType::mtWarning;
+    question.Text = BackupUtf8("「" + final_path.string() + "」は既にあります。置き換えますか？");
+    question.Buttons = platform::mbYesNo;
+    question.Owner = owner;
+    if (platform::ShowMessageBox(question) != platform::mrYes) return false;
+  }
+  fs::remove_all(staging, error);
+  const auto give_up = [&](int cause) {
+    os_error = cause;
+    std::error_code ignored;
+    fs::remove_all(staging, ignored);
+    return false;
+  };
+  Cp932String staging_text;
+  try {
+    staging_text = Cp932String::FromUtf8(staging.string() + "/");
+  } catch (const platform::ECp932ConversionError&) {
+    return give_up(EINVAL);
+  }
+  int copy_error = 0;
+  if (!copy_folder_(owner, source_, staging_text, &copy_error)) return give_up(copy_error != 0 ? copy_error : EIO);
+  if (fresh) {
+    fs::rename(staging, final_path, error);
+    return error ? give_up(error.value()) : true;
+  }
+  // The previous backup goes aside into the staging folder, removed with it
+  // once the new copy has its place, and back to its place when that fails.
+  const fs::path previous = staging / ".previous";
+  bool set_aside = false;
+  if (fs::exists(final_path, error)) {
+    fs::rename(final_path, previous, error);
+    set_aside = !error;
+  }
+  if (!error) fs::rename(staging / name, final_path, error);
+  if (error) {
+    std::error_code restored;
+    if (set_aside) fs::rename(previous, final_path, restored);
+    if (!restored) return give_up(error.value());
+    // Never removed with the staging folder: the previous backup stays there.
+    os_error = error.value();
+    return false;
+  }
+  fs::remove_all(staging, error);
+  return true;
 }
 
 void BackupModel::FormClose() {

@@ -20,9 +20,10 @@ class TProgram;
 using platform::Cp932String;
 
 // Copies the folder `source` as an entry of its own name into
-// `destination` (CopyFolder's contract); true when every entry was copied.
-using TFolderCopier =
-    std::function<bool(QWidget* owner, const Cp932String& source, const Cp932String& destination)>;
+// `destination` (CopyFolder's contract); true when every entry was copied,
+// else the system's error of the failure (0 when none) in `os_error`.
+using TFolderCopier = std::function<bool(QWidget* owner, const Cp932String& source, const Cp932String& destination,
+                                         int* os_error)>;
 
 // The save modes of "保存方式".
 inline constexpr int kTimeSeriesBackup = 0;
@@ -65,7 +66,11 @@ class BackupModel {
   // is kept relative to it.
   void BrowseClick(QWidget* owner);
   // "実　　行": true when the backup completed (the screen closes); a
-  // refusal or a failed copy is told and the screen stays.
+  // refusal or a failed copy is told and the screen stays. The copy is made
+  // under a hidden name beside its place and takes its name only when
+  // complete: a failed or broken-off copy leaves nothing that looks like a
+  // backup, and in overwrite mode the previous backup stays whole until the
+  // new one replaces it.
   bool RunClick(QWidget* owner);
   // Stores the mode and the folder as typed.
   void FormClose();
@@ -78,6 +83,11 @@ class BackupModel {
   Cp932String folder_;
   int save_mode_ = kTimeSeriesBackup;
   Cp932String destination_;
+
+  // Copies the data folder into `target` (an operating-system path with a
+  // final '/'); false with the system's error in `os_error` when it failed
+  // (never 0), 0 when the user declined to replace the previous backup.
+  bool CopyAsBackup(QWidget* owner, const std::string& target, int& os_error);
 };
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/testing/books.h"
 #include "app/upkeep/testing/upkeep_fixture.h"
 #include "engine/components/kura_query.h"
+#include "platform/os/testing/full_disk.h"
 
 namespace app {
 namespace {
@@ -150,16 +152,54 @@ TEST_F(BackupModelTest, ThePropertyItemsTravelWithTheBackupAndComeBackToAWorkFol
 }
 
 TEST_F(BackupModelTest, AFailedCopyIsToldAndTheScreenStays) {
-  BackupModel model = Model([](QWidget*, const Cp932String&, const Cp932String&) { return false; });
+  BackupModel model = Model([](QWidget*, const Cp932String&, const Cp932String&, int* os_error) {
+    *os_error = EACCES;
+    return false;
+  });
   model.FormShow();
   model.SetFolder(BackupText(Folder() + "backup"));
   EXPECT_FALSE(model.RunClick(nullptr));
   EXPECT_EQ(boxes_.texts().back(), "データパス名が間違っていますので、バックアップコピーが出来ませんでした。");
 }
 
+// A disk that fills part-way through the copy: the cause told is the full
+// disk, and neither mode leaves a folder that looks like a backup; a
+// previous backup in overwrite mode stays whole.
+TEST_F(BackupModelTest, ABackupToAFullDiskSaysSoAndLeavesNoPartialBackup) {
+  platform::testing::TFullDisk disk(Folder() + "full", 4 << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << "a small file system cannot be mounted here";
+  const std::string backup = disk.Folder() + "backup";
+  std::uintmax_t data_bytes = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(DataDir())) data_bytes += entry.file_size();
+  BackupModel model = Model();
+  model.FormShow();
+  model.SetFolder(BackupText(backup));
+  model.SetSaveMode(kOverwriteBackup);
+  ASSERT_TRUE(model.RunClick(nullptr));
+  const auto previous = upkeep_testing::FolderFingerprint(backup + "/data/");
+  const std::string told = "バックアップコピーが出来ませんでした。コピーしかけたデータは残していません。\nフォルダ「" + backup +
+                           "」のあるディスクに空きがないため、データを書き込めません。不要なファイルを削除してディスクに"
+                           "空きを作ってから、もう一度実行してください。";
+  for (const int mode : {kOverwriteBackup, kTimeSeriesBackup}) {
+    SCOPED_TRACE(mode == kOverwriteBackup ? "overwrite" : "time series");
+    // Room for about half of the data folder.
+    disk.Fill(static_cast<std::int64_t>(data_bytes / 2));
+    model.SetSaveMode(mode);
+    if (mode == kOverwriteBackup) boxes_.Answer(platform::mrYes);
+    EXPECT_FALSE(model.RunClick(nullptr));
+    EXPECT_EQ(boxes_.texts().back(), told);
+    disk.Empty();
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(backup)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"data"}) << "only the previous backup";
+    EXPECT_EQ(upkeep_testing::FolderFingerprint(backup + "/data/"), previous);
+  }
+  EXPECT_EQ(boxes_.unused_answers(), 0u);
+}
+
 TEST_F(BackupModelTest, AFolderOfFewerThanTwoCharactersIsRefusedBeforeAnyCopy) {
   int copies = 0;
-  BackupModel model = Model([&copies](QWidget*, const Cp932String&, const Cp932String&) {
+  BackupModel model = Model([&copies](QWidget*, const Cp932String&, const Cp932String&, int*) {
     ++copies;
     return true;
   });

@@ -145,12 +145,39 @@ NewFiscalYearModel::NewFiscalYearModel(TProgram& program, TFileCopier copy_file)
   if (!copy_file_) copy_file_ = CopyFileToFolder;
 }
 
+std::string ProposedNewYearFolder(const std::string& data_path, int old_year, int new_year) {
+  fs::path folder(data_path);
+  if (!folder.has_filename()) folder = folder.parent_path();
+  const std::string name = folder.filename().string();
+  if (name.empty()) return data_path;
+  // The folder named after its fiscal year ("2024", "学校会計2024年度")
+  // gets the new year in its place; any other name the new year after it.
+  const std::string old_text = std::to_string(old_year);
+  const std::string new_text = std::to_string(new_year);
+  std::string proposed = name + "_" + new_text;
+  if (const std::size_t at = name.rfind(old_text); at != std::string::npos)
+    proposed = name.substr(0, at) + new_text + name.substr(at + old_text.size());
+  const fs::path parent = folder.parent_path();
+  std::error_code error;
+  std::string candidate = (parent / proposed).string();
+  for (int n = 2; fs::exists(candidate, error) && n < 1000; ++n)
+    candidate = (parent / (proposed + "(" + std::to_string(n) + ")")).string();
+  return candidate + "/";
+}
+
 void NewFiscalYearModel::FormShow() {
   current_path_ = NewYearPathText(program_.Folders().DataPath);
-  new_path_ = current_path_;
   const TDateTime start = ReadNewYearHead(program_.DM()).FiscalStart;
-  const TDateTime boundary = std::floor(NextFiscalStart(start)) - 1;
+  const TDateTime next = NextFiscalStart(start);
+  const TDateTime boundary = std::floor(next) - 1;
   if (!platform::TryDecodeDate(boundary, year_, month_, day_)) year_ = month_ = day_ = 1;
+  // A folder the run accepts: the current one is always refused.
+  int old_year = 0, new_year = 0, month = 0, day = 0;
+  new_path_ = current_path_;
+  if (platform::TryDecodeDate(start, old_year, month, day) && platform::TryDecodeDate(next, new_year, month, day)) {
+    const Cp932String proposed = NewYearPathText(ProposedNewYearFolder(program_.Folders().DataPath, old_year, new_year));
+    if (NewYearPathAcceptable(proposed) && proposed.size() <= kMaxDataPathBytes) new_path_ = proposed;
+  }
 }
 
 std::string NewFiscalYearModel::Caption() const { return "データパス名【" + program_.Folders().DataPath + "】"; }
@@ -284,12 +311,14 @@ void NewFiscalYearModel::Register(const Cp932String& typed) {
 }
 
 bool NewFiscalYearModel::BitBtn1Click(QWidget* owner) {
-  if (platform::MessageDlg(NewYearUtf8("新年度更新処理を実行しますが、実行してもよろしいでしょうか？"),
-                           platform::TMsgDlgType::mtWarning, platform::mbYes | platform::mbNo) != platform::mrYes)
-    return false;
+  // What would be refused is told before the question: a "Yes" answered for
+  // a run that then cannot start asks for nothing.
   TDateTime closing = 0;
   std::string folder;
   if (!CheckBeforeChange(owner, closing, folder)) return false;
+  if (platform::MessageDlg(NewYearUtf8("新年度更新処理を実行しますが、実行してもよろしいでしょうか？"),
+                           platform::TMsgDlgType::mtWarning, platform::mbYes | platform::mbNo) != platform::mrYes)
+    return false;
 
   platform::ScopedBusyCursor busy;
   const fs::path missing = NewYearFirstMissingFolder(fs::path(folder).parent_path());

@@ -7,8 +7,8 @@
 // folder registered in `PathRec` and the report period set to the new year.
 //
 // Everything that can refuse the run is checked before the first folder is
-// made: the question, the new path, an existing folder, the boundary date
-// and whether the remaining vouchers can be numbered. A file that cannot be
+// made: the new path, an existing folder, the boundary date and whether the
+// remaining vouchers can be numbered, and only then the question. A file that cannot be
 // copied, or an engine error in the carry-over, removes the folder the run
 // made and switches back, so the program, `HeadM` and the register change
 // only when the new folder is complete. The old folder is only read. The
@@ -46,6 +46,13 @@ Cp932String FiscalYearLabel(const Cp932String& typed);
 // February.
 platform::TDateTime NextFiscalStart(platform::TDateTime start);
 
+// The folder proposed for the new year beside the data folder `data_path`
+// (an operating-system path) of fiscal year `old_year`: its name with
+// `old_year` replaced by `new_year`, or followed by "_" and `new_year` when
+// it holds no year; "(2)", "(3)" ... added while the name is taken. Final
+// '/'.
+std::string ProposedNewYearFolder(const std::string& data_path, int old_year, int new_year);
+
 class NewFiscalYearModel {
  public:
   // `copy_file` copies each file of the old folder (CopyFileToFolder
@@ -53,7 +60,8 @@ class NewFiscalYearModel {
   explicit NewFiscalYearModel(TProgram& program, TFileCopier copy_file = {});
 
   // What the screen shows when it opens: the caption, the current path in
-  // the label and the field, and the boundary proposed as the day before
+  // the label, a new folder the run accepts in the field
+  // (ProposedNewYearFolder), and the boundary proposed as the day before
   // the fiscal start one year on.
   void FormShow();
   std::string Caption() const;  // UTF-8
@@ -65,7 +73,7 @@ class NewFiscalYearModel {
   int Day() const { return day_; }
   void SetBoundary(int year, int month, int day);
 
-  // "実    行": runs after the question; true when the new folder is made
+  // "実    行": runs after the checks and the question; true when the new folder is made
   // and the program works in it. Every refusal and failure is told.
   bool BitBtn1Click(QWidget* owner = nullptr);
   // "説明はここをダブルクリック": the manual on the maker's site.

@@ -11,6 +11,7 @@
 #include "app/program/program.h"
 #include "app/totals/period_dialog_model.h"
 #include "app/tables/table_access.h"
+#include "platform/os/testing/temp_folder.h"
 #include "app/testing/books.h"
 #include "app/totals/calc1.h"
 #include "app/totals/calc2.h"
@@ -102,15 +103,38 @@ class NewFiscalYearModelTest : public upkeep_testing::UpkeepTest {
   }
 };
 
-TEST_F(NewFiscalYearModelTest, TheScreenProposesTheDayBeforeTheNextFiscalStart) {
+// The proposed folder is one the run accepts, and the run takes it as it
+// stands.
+TEST_F(NewFiscalYearModelTest, TheScreenProposesANewFolderAndTheDayBeforeTheNextFiscalStart) {
   NewFiscalYearModel model(Program());
   model.FormShow();
   EXPECT_EQ(model.Caption(), "データパス名【" + DataDir() + "】");
   EXPECT_EQ(NewYearUtf8Of(model.CurrentPath()), DataDir());
-  EXPECT_EQ(NewYearUtf8Of(model.NewPath()), DataDir());
+  const std::string proposed = ProposedNewYearFolder(DataDir(), 2024, 2025);
+  EXPECT_EQ(NewYearUtf8Of(model.NewPath()), proposed);
+  EXPECT_NE(proposed, DataDir());
   EXPECT_EQ(model.Year(), 2025);
   EXPECT_EQ(model.Month(), 3);
   EXPECT_EQ(model.Day(), 31);
+  boxes_.Answer(platform::mrYes);
+  ASSERT_TRUE(model.BitBtn1Click()) << boxes_.texts().back();
+  EXPECT_EQ(Program().Folders().DataPath, proposed);
+}
+
+TEST(ProposedNewYearFolderTest, TheNewYearTakesTheOldOnesPlaceOrFollowsTheName) {
+  platform::testing::TempFolder root;
+  fs::create_directories(root.File("taken/2025"));
+  const struct {
+    const char* name;
+    std::string data_path, expected;
+  } cases[] = {
+      {"a folder named by its year", root.File("books/2024/"), root.File("books/2025/")},
+      {"the year inside the name", root.File("学校会計2024年度/"), root.File("学校会計2025年度/")},
+      {"without a final separator", root.File("2024"), root.File("2025/")},
+      {"a name without the year", root.File("data/"), root.File("data_2025/")},
+      {"the new name taken", root.File("taken/2024/"), root.File("taken/2025(2)/")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProposedNewYearFolder(c.data_path, 2024, 2025), c.expected) << c.name;
 }
 
 TEST_F(NewFiscalYearModelTest, ANewYearCarriesEveryDepartmentIntoACompleteNewFolder) {
@@ -237,11 +261,16 @@ TEST_F(NewFiscalYearModelTest, RefusalsChangeNoFolderNorTheSettingsNorTheRegiste
     model.FormShow();
     model.SetNewPath(Cp932String::FromUtf8(c.typed));
     model.SetBoundary(c.year, c.month, c.day);
-    boxes_.Answer(c.answer);
+    // A refusal comes before the question: only what passes the checks is
+    // asked for.
+    const bool asked = c.answer == platform::mrNo || c.copy != nullptr;
+    const std::size_t shown = boxes_.texts().size();
+    if (asked) boxes_.Answer(c.answer);
     if (c.message.rfind("データパス名に誤り", 0) == 0) boxes_.Answer(platform::mrYes);
     EXPECT_FALSE(model.BitBtn1Click());
     ASSERT_FALSE(boxes_.texts().empty());
     EXPECT_EQ(boxes_.texts().back().rfind(c.message, 0), 0u) << boxes_.texts().back();
+    EXPECT_EQ(boxes_.texts().size() - shown, asked && c.answer == platform::mrYes ? 2u : 1u);
     EXPECT_EQ(Everything(), before);
     EXPECT_EQ(Program().Folders().DataPath, DataDir());
     EXPECT_EQ(boxes_.unused_answers(), 0u);
@@ -315,7 +344,11 @@ TEST_F(NewFiscalYearModelTest, VouchersPerDepartmentThatCannotBeNumberedRefuseTh
   testing::RunSql("AAA", "UPDATE head SET PM1 = 1");
   const auto before = Everything();
   NewFiscalYearModel model(Program());
-  EXPECT_FALSE(Run(model, Folder() + "2025"));
+  model.FormShow();
+  model.SetNewPath(Cp932String::FromUtf8(Folder() + "2025"));
+  // Refused before the question is asked.
+  EXPECT_FALSE(model.BitBtn1Click());
+  ASSERT_EQ(boxes_.texts().size(), 1u);
   EXPECT_NE(boxes_.texts().back().find("部門番号が21"), std::string::npos) << boxes_.texts().back();
   EXPECT_EQ(Everything(), before);
 }

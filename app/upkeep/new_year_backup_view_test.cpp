@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/controls/r_edit_view.h"
 #include "app/program/program.h"
 #include "app/testing/books.h"
 #include "app/upkeep/backup_view.h"
+#include "app/upkeep/new_fiscal_year_model.h"
 #include "app/upkeep/new_fiscal_year_view.h"
 #include "app/upkeep/testing/upkeep_fixture.h"
 #include "platform/ui/testing/qt_test_application.h"
@@ -32,7 +35,7 @@ TEST_F(NewYearBackupViewTest, TheNewYearScreenShowsThePathsAndTheProposedBoundar
   TShinnendo screen(Program());
   EXPECT_EQ(screen.windowTitle().toStdString(), "データパス名【" + DataDir() + "】");
   EXPECT_EQ(screen.findChild<QLabel*>("Label5")->text().toStdString(), DataDir());
-  EXPECT_EQ(screen.NewPathEdit()->text().toStdString(), DataDir());
+  EXPECT_EQ(screen.NewPathEdit()->text().toStdString(), ProposedNewYearFolder(DataDir(), 2024, 2025));
   EXPECT_EQ(screen.YearEdit()->value(), 2025);
   EXPECT_EQ(screen.MonthEdit()->value(), 3);
   EXPECT_EQ(screen.DayEdit()->value(), 31);
@@ -49,7 +52,6 @@ TEST_F(NewYearBackupViewTest, TheNewYearScreenClosesAfterARunAlsoAfterARefusal) 
   screen.DayEdit()->setValue(30);
   screen.MonthEdit()->setValue(2);
   screen.show();
-  boxes_.Answer(platform::mrYes);
   screen.BitBtn1()->click();
   EXPECT_FALSE(screen.isVisible());
   EXPECT_EQ(screen.result(), QDialog::Rejected);
@@ -78,7 +80,9 @@ TEST_F(NewYearBackupViewTest, TheBackupScreenFollowsTheFolderAndStoresItOnCancel
 }
 
 TEST_F(NewYearBackupViewTest, ACompletedBackupClosesTheScreen) {
-  TdataBackUpB screen(Program(), nullptr, [](QWidget*, const Cp932String&, const Cp932String&) { return true; });
+  TdataBackUpB screen(Program(), nullptr, [](QWidget*, const Cp932String&, const Cp932String& into, int*) {
+    return std::filesystem::create_directories(into.ToUtf8() + "data");
+  });
   screen.FolderEdit()->setText(QString::fromStdString(Folder() + "bk"));
   screen.show();
   screen.BitBtn1()->click();

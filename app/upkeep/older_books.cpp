@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "app/core/failure_message.h"
 #include "app/core/field_text.h"
 #include "app/tables/table_access.h"
 #include "app/totals/work_tables.h"
@@ -172,7 +173,9 @@ void AddOlderTemplateRow(kura::TKuraTable& table, const TOlderTable& source, std
     table.Post();
   } catch (const std::exception& error) {
     CancelPendingChange(table);
-    result.FailedTemplates.push_back(source.RowName(index) + "（" + error.what() + "）");
+    const TFailureMessage failure = DescribeFailure(error);
+    result.FailedTemplates.push_back(source.RowName(index) + "（" + failure.Cause + "）");
+    if (!failure.Details.empty()) result.FailureDetails.push_back(source.RowName(index) + ": " + failure.Details);
   }
 }
 

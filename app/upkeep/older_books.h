@@ -44,7 +44,10 @@ void CheckOlderBooks(const TOlderBooks& books);
 
 // What the writing left: the templates that could not be converted, named.
 struct TOlderBooksResult {
-  std::vector<std::string> FailedTemplates;  // UTF-8
+  std::vector<std::string> FailedTemplates;  // UTF-8, each with its cause told
+  // What the failures said in their own words (the engine's), for the
+  // box's 詳細.
+  std::vector<std::string> FailureDetails;
 };
 
 // Writes the books through the session "BBB": `kamoku`, `kamoku2`,

@@ -1,5 +1,6 @@
 #include "app/upkeep/older_conversion.h"
 
+#include "app/core/failure_message.h"
 #include "app/tables/table_access.h"
 #include "app/upkeep/older_journal_check.h"
 #include "app/totals/work_tables.h"
@@ -57,13 +58,17 @@ bool RunOlderConversion(const TOlderBooks& books, const std::string& question, c
     for (const std::string& name : result.FailedTemplates) done += "\n" + name;
   }
   platform::MessageRequest request;
+  // The failures' own words (UTF-8, or the engine's CP932 bytes) and the
+  // list of breaches lie behind the box's details.
+  std::string told_details;
+  for (const std::string& failure : result.FailureDetails) told_details += FailureDetails({{}, failure}).bytes() + "\r\n";
   if (breaches.Count > 0) {
-    // Kept as the older books had them, but told: the whole list lies
-    // behind the box's details.
+    // Kept as the older books had them, but told.
     done += "\n\n変換した伝票のうち、伝票の決まりに合わない行があります（" + std::to_string(breaches.Count) +
             "件）。伝票入力画面で訂正してください。\n" + breaches.Listed;
-    request.Details = OlderMessage(breaches.All);
+    told_details += OlderMessage(breaches.All).bytes();
   }
+  request.Details = platform::Cp932String(told_details);
   request.Text = OlderMessage(done);
   platform::ShowMessageBox(request);
   return true;

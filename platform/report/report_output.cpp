@@ -7,6 +7,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "platform/os/file_name.h"
 #include "platform/report/report_error.h"
 
 namespace platform {
@@ -185,7 +186,9 @@ std::string ReportPageTitle(const TPreparedPage& page) {
 }
 
 std::string PrintJobName(const std::string& first_page_title) {
-  return first_page_title.empty() ? std::string("帳票") : first_page_title;
+  // The print dialog offers the job's name as the file name of a print to
+  // a file: it must be one.
+  return platform::FileNameFromTitle(first_page_title, "帳票");
 }
 
 std::string PrintJobName(const TPreparedReport& report) {

@@ -72,8 +72,10 @@ class TReportPrintPages {
 // "消費収支計算書"), UTF-8; empty when the page prints no text.
 std::string ReportPageTitle(const TPreparedPage& page);
 
-// The name of the report's job in the printer queue: the title of its first
-// page, or "帳票" for a report without text.
+// The name of the report's job in the printer queue, which the print
+// dialog also offers as the file name of a print to a file: the title of
+// its first page made a file name (FileNameFromTitle: "/" becomes "／"),
+// or "帳票" for a report without text.
 std::string PrintJobName(const TPreparedReport& report);
 std::string PrintJobName(const std::string& first_page_title);
 

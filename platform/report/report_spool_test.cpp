@@ -162,6 +162,9 @@ TEST(ReportJobNameTest, TheJobIsNamedAfterTheTitleOfTheFirstPage) {
   EXPECT_EQ(ReportPageTitle(prepared.Pages.front()), "消費収支計算書（本部）") << "the topmost of the largest texts";
   EXPECT_EQ(PrintJobName(prepared), "消費収支計算書（本部）");
   EXPECT_EQ(PrintJobName(TPreparedReport{}), "帳票");
+  // The general ledger's title names the account's levels with "/": the
+  // print dialog offers the job's name as a file name, which must be one.
+  EXPECT_EQ(PrintJobName("総勘定元帳【流動資産//現金預金/現金/】"), "総勘定元帳【流動資産／／現金預金／現金／】");
 
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);

@@ -35,6 +35,12 @@ constexpr int kXchgExchangeMarksRegistId = 510;
 constexpr char kXchgFolderDatabase[] = "BUMONXCHG";
 
 Cp932String XchgJ(const std::string& utf8) { return Cp932String::FromUtf8(utf8); }
+
+// A damaged exchange folder is the copy another computer wrote: the repair
+// of the main menu mends only the folder in use, so it is written afresh.
+constexpr char kXchgDamagedSource[] =
+    "このフォルダは今使っているデータではないため、「破損ファイルの修復」では直せません。出力した側で"
+    "「エクスポート（出力）」をやり直してから、もう一度インポートしてください。";
 void XchgTell(const std::string& utf8) { platform::ShowMessage(XchgJ(utf8)); }
 
 // The folder of another database component, opened by its path for the
@@ -314,7 +320,7 @@ bool DepartmentExchangeModel::Button2Click() {
       return false;
     }
   } catch (const std::exception& bad) {
-    ShowFailure(bad, XchgJ("指定したデータフォルダの伝票を読めないので、インポートできません。"));
+    ShowFailure(DescribeSourceFailure(bad, folder, kXchgDamagedSource), XchgJ("指定したデータフォルダの伝票を読めないので、インポートできません。"));
     return false;
   }
   int done = 0;

@@ -261,8 +261,10 @@ TEST_F(DepartmentExchangeTest, AJournalThatCannotBeReadIsToldInJapanese) {
   const XchgTable before = Brief();
   EXPECT_FALSE(Import(folder, {3}));
   EXPECT_EQ(boxes_.texts().back(),
-            "指定したデータフォルダの伝票を読めないので、インポートできません。\n"
-            "テーブル「denpyou1」のファイルが壊れています。メインメニューの「破損ファイルの修復」を実行してください。");
+            "指定したデータフォルダの伝票を読めないので、インポートできません。\nフォルダ「" + folder +
+                "」のテーブル「denpyou1」のファイルが壊れています。このフォルダは今使っているデータではないため、"
+                "「破損ファイルの修復」では直せません。出力した側で「エクスポート（出力）」をやり直してから、"
+                "もう一度インポートしてください。");
   EXPECT_NE(boxes_.boxes().back().Details.ToUtf8().find("Kura Engine Error # 12035"), std::string::npos);
   EXPECT_EQ(Brief(), before);
 }

@@ -15,6 +15,7 @@
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
 #include "platform/os/testing/fake_clock.h"
+#include "platform/os/testing/full_disk.h"
 #include "platform/ui/modal_result.h"
 #include "platform/ui/testing/scripted_services.h"
 
@@ -397,6 +398,37 @@ TEST_F(EntrySaveTest, AReadOnlyDataFolderIsNamedAfterTheWriteError) {
   EXPECT_FALSE(boxes_.boxes()[0].Details.empty()) << "what the engine said stays behind 詳細";
   EXPECT_EQ(Journal(), before);
   EXPECT_EQ(model_.Line(0).Lkingaku.bytes(), "1000") << "what was typed stays to be written again";
+}
+
+// A disk without room: making an empty file still works there, so the
+// folder looks writable; the cause told is the full disk, taken from the
+// system's own error, not the folder's settings.
+TEST_F(EntrySaveTest, ADiskWithoutRoomIsToldAsSuch) {
+  namespace fs = std::filesystem;
+  platform::testing::TFullDisk disk(Folder() + "full", 8 << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << "a small file system cannot be mounted here";
+  for (const fs::directory_entry& entry : fs::directory_iterator(Program().Folders().DataPath))
+    fs::copy(entry.path(), disk.Folder() + entry.path().filename().string());
+  Program().OpenDataFolder(disk.Folder(), Program().Folders().WorkDir);
+  Open(1);
+  const TRows before = Journal();
+  // Every line of a voucher: the journal grows past the room its files
+  // already hold.
+  for (int line = 0; line < kVoucherLineCount; ++line) Type(line, {"50100", "1000", "10110", "1000"});
+  disk.Fill();
+  const bool written = model_.SaveVoucher();
+  disk.Empty();
+  EXPECT_FALSE(written);
+  ASSERT_EQ(boxes_.texts().size(), 1u);
+  EXPECT_EQ(boxes_.texts()[0], "書込み時のエラーB　　ヴェルミドにご連絡ください。\nフォルダ「" + disk.Folder() +
+                                   "」のあるディスクに空きがないため、データを書き込めません。不要なファイルを削除して"
+                                   "ディスクに空きを作ってから、もう一度実行してください。");
+  EXPECT_FALSE(boxes_.boxes()[0].Details.empty()) << "what the engine said stays behind 詳細";
+  EXPECT_EQ(Journal(), before);
+  EXPECT_EQ(model_.Line(0).Lkingaku.bytes(), "1000") << "what was typed stays to be written again";
+  // With room again the same voucher is written.
+  EXPECT_TRUE(model_.SaveVoucher());
+  EXPECT_EQ(Journal().size(), before.size() + kVoucherLineCount);
 }
 
 TEST_F(EntrySaveTest, AFailedListRereadSaysTheVoucherWasWritten) {

@@ -27,6 +27,12 @@ namespace {
 
 constexpr int kLoadVoucherLoadRegistId = 220;
 constexpr char kLoadSourceDatabase[] = "LOADSRC";
+// The repair of the main menu mends only the data folder in use: a damaged
+// source folder is mended there after choosing it as the data folder.
+constexpr char kLoadDamagedSource[] =
+    "このフォルダは今使っているデータではないため、このままでは「破損ファイルの修復」で直せません。"
+    "「会計の登録＆変更」でこのフォルダを選んでから「補助作業メニュー」の「破損ファイルの修復」を実行し、"
+    "元のデータパスに戻してから、もう一度読み込んでください。";
 
 // What makes two lines the same entry, whatever their numbers.
 using TLoadEntryKey = std::tuple<double, std::string, std::string, std::string, std::string, long long, long long,
@@ -159,7 +165,7 @@ int VoucherLoadModel::Button1Click() {
       }
     }
   } catch (const std::exception& bad) {
-    ShowFailure(bad, TransferText("読込先の伝票を読めないので、読み込みませんでした。"));
+    ShowFailure(DescribeSourceFailure(bad, (path / "").string(), kLoadDamagedSource), TransferText("読込先の伝票を読めないので、読み込みませんでした。"));
     return 0;
   }
 

@@ -98,8 +98,10 @@ TEST_F(VoucherLoadTest, AJournalThatCannotBeReadIsToldInJapanese) {
   const Table before = Brief();
   EXPECT_EQ(Load(folder, "2024-04-01", "2024-05-31", {platform::mrYes}), 0);
   EXPECT_EQ(boxes_.texts().back(),
-            "読込先の伝票を読めないので、読み込みませんでした。\n"
-            "テーブル「denpyou1」のファイルが壊れています。メインメニューの「破損ファイルの修復」を実行してください。");
+            "読込先の伝票を読めないので、読み込みませんでした。\nフォルダ「" + folder +
+                "」のテーブル「denpyou1」のファイルが壊れています。このフォルダは今使っているデータではないため、"
+                "このままでは「破損ファイルの修復」で直せません。「会計の登録＆変更」でこのフォルダを選んでから"
+                "「補助作業メニュー」の「破損ファイルの修復」を実行し、元のデータパスに戻してから、もう一度読み込んでください。");
   EXPECT_NE(boxes_.boxes().back().Details.ToUtf8().find("Kura Engine Error # 12035"), std::string::npos);
   EXPECT_EQ(Brief(), before);
 }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "app/core/failure_message.h"
 #include "app/masters/charts/chart_records.h"
 #include "app/masters/charts/chart_sync_sql.h"
 #include "app/masters/charts/chart_usage.h"
@@ -41,10 +42,11 @@ constexpr const char* kCopiedFlags[] = {"FlgA", "FlgB", "FlgC", "FlgD", "FlgE", 
 // commits every this many rows.
 constexpr int kRowsPerTransaction = 100000;
 
-// An engine error while working on a table, told with the table's name.
+// A failure while working on a table: told for the user, the table's name
+// with the failure's own words behind 詳細.
 struct EStepFailed {
   std::string table;
-  std::string message;
+  TFailureMessage failure;
 };
 
 std::unique_ptr<kura::TKuraTable> DataTable(const char* name) {
@@ -61,7 +63,7 @@ void OnTable(const char* table, Work work) {
   } catch (const EStepFailed&) {
     throw;
   } catch (const std::exception& error) {
-    throw EStepFailed{table, error.what()};
+    throw EStepFailed{table, DescribeFailure(error)};
   }
 }
 
@@ -340,19 +342,10 @@ void DeleteUnmarkedSubAccounts() {
   }
 }
 
-// The engine's messages are UTF-8; one that is not is shown as it came.
-Cp932String EngineMessage(const std::string& message) {
-  try {
-    return Cp932String::FromUtf8(message);
-  } catch (const std::exception&) {
-    return Cp932String(message);
-  }
-}
-
 TChartSyncResult Failed(const EStepFailed& failure) {
-  std::string text = Cp932String::FromUtf8("部門別科目の更新を中断しました。次回の終了時にやり直します。").bytes();
-  text += "\r\n" + failure.table + ": " + EngineMessage(failure.message).bytes();
-  platform::MessageDlg(Cp932String(text), platform::TMsgDlgType::mtError, platform::mbOK);
+  TFailureMessage told = failure.failure;
+  told.Details = failure.table + ": " + (told.Details.empty() ? told.Cause : told.Details);
+  ShowFailure(told, Cp932String::FromUtf8("部門別科目の更新を中断しました。次回の終了時にやり直します。"));
   return TChartSyncResult::Failed;
 }
 

@@ -385,7 +385,12 @@ TEST_F(ChartSyncTest, AnEngineErrorStopsTheSyncNamingTheTable) {
   fund_lines.DeleteTable();
   EXPECT_EQ(Sync(), TChartSyncResult::Failed);
   ASSERT_EQ(boxes_.texts().size(), 1u);
-  EXPECT_NE(boxes_.texts()[0].find("Mkamoku2"), std::string::npos);
+  const std::string text = boxes_.texts()[0];
+  EXPECT_EQ(text.rfind("部門別科目の更新を中断しました。次回の終了時にやり直します。\nテーブル「Mkamoku2」", 0), 0u) << text;
+  // The engine's English stays behind 詳細, with the table it worked on.
+  EXPECT_EQ(text.find("Kura Engine Error"), std::string::npos) << text;
+  const std::string details = boxes_.boxes()[0].Details.ToUtf8();
+  EXPECT_EQ(details.rfind("Mkamoku2: Kura Engine Error", 0), 0u) << details;
   // What was written before stays written.
   EXPECT_EQ(Value("AAA", "SELECT 科目名 FROM Mkamoku WHERE B_ID = 2 AND code = '40100'"), "授業料収入");
   EXPECT_FALSE(gauge_.visible());
