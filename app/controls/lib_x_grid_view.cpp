@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include <QHeaderView>
+#include <QStyle>
 
 #include "app/controls/amount_column_view.h"
+#include "app/controls/grid_column_widths.h"
+#include "platform/data/numeric_field.h"
 #include "platform/data/abort.h"
 
 namespace app {
@@ -19,8 +22,10 @@ TLibXGrid::TLibXGrid(QWidget* parent) : QTableView(parent), table_(model_.Rows()
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   table_.OnReset = [this] { ApplyColumnWidths(); };
   table_.OnCurrentRowChanged = [this](int row) { FollowCurrentRow(row); };
+  // A width the user drags is kept; the grid's own laying out keeps the
+  // widths as given, to lay them out again when the grid is resized.
   connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-    if (!isColumnHidden(column)) model_.Rows().SetColumnWidth(column, size);
+    if (!laying_out_ && !isColumnHidden(column)) model_.Rows().SetColumnWidth(column, size);
   });
 }
 
@@ -35,15 +40,44 @@ void TLibXGrid::SetColumns(std::vector<TGridColumn> columns) { model_.Rows().Set
 
 void TLibXGrid::SetReadOnly(bool read_only) { table_.SetReadOnly(read_only); }
 
-void TLibXGrid::ApplyColumnWidths() {
+bool TLibXGrid::ShowsAmounts(int column) const {
+  if (model_.Rows().Columns()[static_cast<std::size_t>(column)].Amount) return true;
+  // Yen, or a number shown with thousands separators.
+  const platform::TField* field = model_.Rows().ColumnField(column);
+  if (dynamic_cast<const platform::TCurrencyField*>(field) != nullptr) return true;
+  const auto* number = dynamic_cast<const platform::TNumericField*>(field);
+  return number != nullptr && number->DisplayFormat.bytes().find(',') != std::string::npos;
+}
+
+void TLibXGrid::LayOutColumns() {
   const std::vector<TGridColumn>& columns = model_.Rows().Columns();
-  for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
-    int width = columns[c].Width;
-    if (columns[c].Amount && width > 0) width = std::max(width, AmountColumnWidth(*this));
-    setColumnHidden(c, width <= 0);
-    if (width > 0) setColumnWidth(c, width);
+  std::vector<bool> amount;
+  for (int c = 0; c < static_cast<int>(columns.size()); ++c) amount.push_back(ShowsAmounts(c));
+  // The room for the columns once laid out, a vertical scroll bar kept
+  // room for, as rows may come and go.
+  int room = 0;
+  if (isVisible()) {
+    room = contentsRect().width() - 1;
+    if (verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+      room -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
   }
+  const std::vector<int> widths = LaidOutColumnWidths(columns, amount, AmountColumnWidth(*this), room);
+  laying_out_ = true;
+  for (int c = 0; c < static_cast<int>(widths.size()); ++c) {
+    setColumnHidden(c, widths[c] <= 0);
+    if (widths[c] > 0 && columnWidth(c) != widths[c]) setColumnWidth(c, widths[c]);
+  }
+  laying_out_ = false;
+}
+
+void TLibXGrid::ApplyColumnWidths() {
+  LayOutColumns();
   FollowCurrentRow(model_.Rows().CurrentRow());
+}
+
+void TLibXGrid::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  LayOutColumns();
 }
 
 void TLibXGrid::FollowCurrentRow(int row) {
@@ -80,7 +114,11 @@ bool TLibXGrid::CopyExcel() {
   return model_.CopyExcel();
 }
 
-void TLibXGrid::UsingSet(platform::TField* field, const Cp932String& format) { model_.UsingSet(field, format); }
+void TLibXGrid::UsingSet(platform::TField* field, const Cp932String& format) {
+  model_.UsingSet(field, format);
+  // A format with thousands makes a column of amounts.
+  LayOutColumns();
+}
 
 void CloseGridScreenOnce(bool& closed, std::span<TLibXGrid* const> grids, const std::function<void()>& close) {
   if (closed) return;

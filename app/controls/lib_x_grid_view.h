@@ -36,9 +36,16 @@ class TLibXGrid : public QTableView {
 
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void ApplyColumnWidths();
+  // Whether a column shows amounts: marked so, or its field holds yen or
+  // shows thousands separators.
+  bool ShowsAmounts(int column) const;
+  // The columns' widths as given, laid out for the grid's width
+  // (LaidOutColumnWidths).
+  void LayOutColumns();
   // The widths on show (0 for a hidden column) go to the exports.
   void SyncColumnWidths();
   void FollowCurrentRow(int row);
@@ -46,6 +53,7 @@ class TLibXGrid : public QTableView {
   TLibXGridModel model_;
   TDataSetTableModel table_;
   bool following_ = false;  // the view follows the dataset, not the user
+  bool laying_out_ = false;  // the grid sets its own widths
   int column_ = 0;          // the cursor's column, kept while the rows are read again
 };
 

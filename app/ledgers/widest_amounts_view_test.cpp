@@ -1,9 +1,10 @@
 // The ledger and totals screens over a large corporation's year, at 1024 ×
 // 768: every amount they show stands whole in its column or box, and each
 // column or box of amounts has room for the largest amount the books hold
-// either way ("-14,411,518,807,585"). A cut figure would be drawn with "…"
-// (or, in a box, lose its first digits). With KURA_SCREENSHOT_DIR set each
-// screen leaves widest_<screen>.png there.
+// either way ("-14,411,518,807,585"); the ledgers show their amount columns
+// without scrolling sideways, at 1366 wide as well. A cut figure would be
+// drawn with "…" (or, in a box, lose its first digits). With
+// KURA_SCREENSHOT_DIR set each screen leaves widest_<screen>.png there.
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -30,6 +31,7 @@
 #include "app/masters/charts/picker_model.h"
 #include "app/program/program.h"
 #include "app/testing/fixture_books.h"
+#include "app/testing/widest_amounts_view.h"
 #include "engine/components/kura_table.h"
 #include "platform/os/testing/temp_folder.h"
 #include "platform/ui/qt_japanese.h"
@@ -54,75 +56,9 @@ testing::TBook LargeBook() {
   return book;
 }
 
-bool ShowsAmount(const QString& text) {
-  return text.contains(',') && AmountValue(platform::FromQString(text.trimmed())).has_value();
-}
-
-int TextWidth(const QFont& font, const QString& text) { return QFontMetrics(font).horizontalAdvance(text); }
-
-const QString& Widest() {
-  static const QString widest = platform::ToQString(AmountShownText(-kLargestAmount));
-  return widest;
-}
-
-// What a grid's cells leave for their text: the focus frame's margin and a
-// pixel on each side, and the grid line.
-int CellRoom(const QTableView& grid, int column) {
-  const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
-  return grid.columnWidth(column) - 2 * margin - 1;
-}
-
-// Every amount a grid shows fits its column, and every column that shows
-// amounts has room for the widest. Returns how many of its amounts have
-// fourteen digits and a sign, the widest kind.
-int ExpectAmountsWhole(const QTableView& grid, const std::string& where) {
-  int widest_shown = 0;
-  const QAbstractItemModel& model = *grid.model();
-  for (int column = 0; column < model.columnCount(); ++column) {
-    if (grid.isColumnHidden(column)) continue;
-    const std::string title = model.headerData(column, Qt::Horizontal).toString().toStdString();
-    bool amounts = false;
-    for (int row = 0; row < model.rowCount(); ++row) {
-      const QModelIndex index = model.index(row, column);
-      const QString text = index.data().toString();
-      if (!ShowsAmount(text)) continue;
-      amounts = true;
-      const QVariant font = index.data(Qt::FontRole);
-      EXPECT_LE(TextWidth(font.isValid() ? font.value<QFont>() : grid.font(), text), CellRoom(grid, column))
-          << where << ": " << title << " cuts " << text.toStdString() << " on row " << row;
-      if (text.startsWith('-') && text.size() == Widest().size()) ++widest_shown;
-    }
-    if (!amounts) continue;
-    QFont bold = grid.font();
-    bold.setBold(true);
-    EXPECT_LE(TextWidth(bold, Widest()), CellRoom(grid, column))
-        << where << ": " << title << " has no room for " << Widest().toStdString();
-  }
-  return widest_shown;
-}
-
-// The read-only sum boxes of a screen: their amounts fit, and so would the
-// widest.
-void ExpectSumsWhole(QWidget& screen, const std::string& where) {
-  for (QLineEdit* edit : screen.findChildren<QLineEdit*>()) {
-    // TEditEx has no meta-object of its own: findChildren would take any
-    // line edit for one.
-    auto* box = dynamic_cast<TEditEx*>(edit);
-    if (box == nullptr || !box->isVisible() || !(box->Thousands() || ShowsAmount(box->text()))) continue;
-    const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
-    // A line edit keeps two pixels beside its text within the frame.
-    const int room = box->width() - 2 * frame - 4 - box->textMargins().left() - box->textMargins().right();
-    EXPECT_LE(TextWidth(box->font(), Widest()), room) << where << ": " << box->objectName().toStdString()
-                                                      << " has no room for " << Widest().toStdString();
-  }
-}
-
-void AtScreenSize(QDialog& screen) {
-  screen.setWindowState(Qt::WindowNoState);
-  screen.resize(1024, 768);
-  screen.show();
-  platform::testing::SettleEvents();
-}
+using testing::AtScreenSize;
+using testing::ExpectAmountColumnsInSight;
+using testing::ExpectAmountsWhole;
 
 // Every tab of a screen whose tabs each hold a grid, `Grid(tab)`: the
 // amounts fit (and the sum boxes, when `with_sums`); returns how many shown
@@ -138,7 +74,7 @@ int ExpectEveryTabWhole(TTabbedScreen& screen, const std::string& what, const QS
     platform::testing::SettleEvents();
     const std::string where = what + " tab " + std::to_string(tab);
     widest += ExpectAmountsWhole(screen.Grid(tab), where);
-    if (with_sums) ExpectSumsWhole(screen, where);
+    if (with_sums) testing::ExpectAmountBoxesWhole(screen, where);
     platform::testing::SaveScreenshot(screen, shot.arg(tab));
   }
   return widest;
@@ -166,7 +102,7 @@ TEST_F(WidestAmountsViewTest, TheTrialBalanceAndItsSideScreensShowEveryAmountWho
     Tshisanhyou2 screen(books.Program(), Cp932String("10110"));
     AtScreenSize(screen);
     ExpectAmountsWhole(screen.Grid(), "sub-account totals");
-    ExpectSumsWhole(screen, "sub-account totals");
+    testing::ExpectAmountBoxesWhole(screen, "sub-account totals");
     platform::testing::SaveScreenshot(screen, "widest_subaccount_totals.png");
     screen.reject();
   }
@@ -174,7 +110,7 @@ TEST_F(WidestAmountsViewTest, TheTrialBalanceAndItsSideScreensShowEveryAmountWho
     Tshisanhyou3 screen(books.Program(), Cp932String("10110"), Cp932String::FromUtf8("現　　金"));
     AtScreenSize(screen);
     EXPECT_GT(ExpectAmountsWhole(screen.Grid(), "description totals"), 0);
-    ExpectSumsWhole(screen, "description totals");
+    testing::ExpectAmountBoxesWhole(screen, "description totals");
     platform::testing::SaveScreenshot(screen, "widest_description_totals.png");
     screen.reject();
   }
@@ -201,8 +137,14 @@ TEST_F(WidestAmountsViewTest, TheLedgersShowEveryAmountWhole) {
     Tmotocyou screen(books.Program());
     AtScreenSize(screen);
     EXPECT_GT(ExpectAmountsWhole(screen.Grid(), "general ledger"), 0);
-    ExpectSumsWhole(screen, "general ledger");
+    ExpectAmountColumnsInSight(screen.Grid(), "general ledger");
+    testing::ExpectAmountBoxesWhole(screen, "general ledger");
     platform::testing::SaveScreenshot(screen, "widest_general_ledger.png");
+    screen.resize(1366, 768);
+    platform::testing::SettleEvents();
+    ExpectAmountsWhole(screen.Grid(), "general ledger at 1366");
+    ExpectAmountColumnsInSight(screen.Grid(), "general ledger at 1366");
+    platform::testing::SaveScreenshot(screen, "widest_general_ledger_1366.png");
     screen.reject();
   }
   screens.OnShow("Tkamoku2_SEL", [] {
@@ -213,7 +155,8 @@ TEST_F(WidestAmountsViewTest, TheLedgersShowEveryAmountWhole) {
     Tmotocyou2 screen(books.Program());
     AtScreenSize(screen);
     ExpectAmountsWhole(screen.Grid(), "fund ledger");
-    ExpectSumsWhole(screen, "fund ledger");
+    ExpectAmountColumnsInSight(screen.Grid(), "fund ledger");
+    testing::ExpectAmountBoxesWhole(screen, "fund ledger");
     platform::testing::SaveScreenshot(screen, "widest_fund_ledger.png");
     screen.reject();
   }

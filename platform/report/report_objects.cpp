@@ -25,15 +25,20 @@ QRectF ReportDeviceBox(const TReportPrinter& printer, const TPrintableSize& size
   return QRectF(x0, y0, x1 - x0, y1 - y0);
 }
 
-// The font scaled so that its points follow the printer's scale whatever the
-// device's own resolution.
-QFont ReportDeviceFont(const TReportFont& font, const TReportPrinter& printer) {
-  QFont qfont = font.ToQFont();
-  const QPaintDevice* device = printer.TextCanvas().device();
-  int device_dpi = device ? device->logicalDpiY() : 96;
-  if (device_dpi <= 0) device_dpi = 96;
-  qfont.setPointSizeF(std::max(0.1, font.Size * printer.ScaleY() * kReportUnitsPerInch / device_dpi));
-  return qfont;
+// Whether a text reads as an amount: digits with their separators, a sign
+// ("-", "△", "▲"), a yen sign or "円", brackets or a per cent sign, and
+// blanks.
+bool ReportTextIsAmount(const QString& text) {
+  static const QString signs = QStringLiteral(",.-+△▲¥￥\\()%円");
+  bool digit = false;
+  for (QChar c : text) {
+    if (c >= u'0' && c <= u'9') {
+      digit = true;
+    } else if (!c.isSpace() && !signs.contains(c)) {
+      return false;
+    }
+  }
+  return digit;
 }
 
 // Glyphs that lie on their side in vertical writing: the long vowel mark,
@@ -80,6 +85,27 @@ Cp932String ReportReplacePageMacros(const Cp932String& text, const TReportContex
 }
 
 }  // namespace
+
+QFont ReportDeviceFont(const TReportFont& font, const TReportPrinter& printer) {
+  QFont qfont = font.ToQFont();
+  const QPaintDevice* device = printer.TextCanvas().device();
+  int device_dpi = device ? device->logicalDpiY() : 96;
+  if (device_dpi <= 0) device_dpi = 96;
+  qfont.setPointSizeF(std::max(0.1, font.Size * printer.ScaleY() * kReportUnitsPerInch / device_dpi));
+  return qfont;
+}
+
+QFont ReportFontFitting(const QFont& font, const QPaintDevice* device, const QString& text, double width) {
+  QFont fitted = font;
+  double advance = QFontMetricsF(fitted, device).horizontalAdvance(text);
+  // Advances follow the size nearly in proportion; hinting may round a
+  // smaller size up a little, so the size is measured again.
+  for (int tries = 0; advance > width && width > 0 && tries < 8; ++tries) {
+    fitted.setPointSizeF(std::max(0.1, fitted.pointSizeF() * width / advance * 0.99));
+    advance = QFontMetricsF(fitted, device).horizontalAdvance(text);
+  }
+  return fitted;
+}
 
 Cp932String TReportText::FormatValue(const TVariant& value,
                                      const TReportDateFormatter& date_formatter) const {
@@ -227,7 +253,11 @@ void TReportText::Print(TReportPrinter& printer, double ox, double oy) const {
     } else if (Vertical) {
       DrawVertical(printer, inner, utf16);
     } else {
-      // A line wider than its box shows from its start, whatever its
+      // An amount too wide for its box is drawn whole in a smaller size: a
+      // figure with its first or last digits cut reads as another figure.
+      if (!WordWrap && (resolved_number_ || ReportTextIsAmount(utf16)))
+        painter.setFont(ReportFontFitting(painter.font(), painter.device(), utf16, inner.width()));
+      // Any other line wider than its box shows from its start, whatever its
       // alignment: the box cuts off its end, never its beginning (a
       // sub-account's name set to the right keeps its first characters).
       const bool overflows = !WordWrap && HAlign != THAlignment::Left &&

@@ -7,6 +7,7 @@
 // themselves through the printer) or from TReportText (cells that print a
 // text).
 
+#include <QFont>
 #include <QImage>
 
 #include <memory>
@@ -74,6 +75,14 @@ class TReportPrintable {
   // wrapped lines); its own height otherwise.
   virtual double NeededHeight() const { return Size.Height; }
 };
+
+// The font of a report text on the printer's device: its points follow the
+// printer's scale whatever the device's own resolution.
+QFont ReportDeviceFont(const TReportFont& font, const TReportPrinter& printer);
+// `font` made smaller until `text` takes at most `width` pixels of `device`
+// on one line: how an amount too wide for its box is drawn whole, since a
+// figure with its first or last digits cut reads as another figure.
+QFont ReportFontFitting(const QFont& font, const QPaintDevice* device, const QString& text, double width);
 
 enum class THAlignment { Left, Center, Right };
 enum class TVAlignment { Top, Center, Bottom };

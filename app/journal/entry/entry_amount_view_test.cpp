@@ -18,6 +18,7 @@
 #include "app/journal/entry/entry_view.h"
 #include "app/journal/entry/testing/entry_screen_book.h"
 #include "app/program/program.h"
+#include "app/testing/widest_amounts_view.h"
 #include "platform/os/testing/fake_clock.h"
 #include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
@@ -103,6 +104,31 @@ TEST_F(EntryAmountTest, ANegativeAmountTypedIsShownAndWrittenAsTyped) {
   EXPECT_TRUE(screen.findChild<QLabel*>("Label2")->isVisible()) << "書込完了";
   EXPECT_EQ(Rows("AAA", "Select Sub_No, Lcode, Rcode, Lkingaku, Rkingaku From denpyou1 Where SNo=30002"),
             (TRows{{"1", "50100", "10110", "-1500", "-1500"}}));
+  screen.done(QDialog::Accepted);
+}
+
+TEST_F(EntryAmountTest, TheWidestAmountIsShownWholeInTheLineAndTheTotalsAt1024) {
+  TInput3 screen(Program(), state_);
+  screen.setGeometry(0, 0, 1024, 768);
+  Show(screen);
+  screen.setGeometry(0, 0, 1024, 768);
+  platform::testing::SettleEvents();
+  TypeLine("50100", "-14411518807585", "10110");
+  const std::string& widest = testing::WidestShownAmount();
+  EXPECT_EQ(Shown(screen.Panel(0).Left[4]), widest);
+  EXPECT_EQ(Shown(screen.Panel(0).Right[4]), widest);
+  EXPECT_EQ(Shown(screen, "Lkei"), widest);
+  EXPECT_EQ(Shown(screen, "Rkei"), widest);
+  testing::ExpectAmountBoxesWhole(screen, "voucher");
+  // Every line's amount boxes have the room, not only the typed one's.
+  for (int line = 0; line < 3; ++line)
+    for (QLineEdit* amount : {screen.Panel(line).Left[4], screen.Panel(line).Right[4]})
+      EXPECT_EQ(amount->width(), screen.Panel(0).Left[4]->width()) << line;
+  // The line still fits the window.
+  EXPECT_LE(screen.Panel(0).Right[6]->mapTo(&screen, QPoint(screen.Panel(0).Right[6]->width(), 0)).x(), screen.width());
+  platform::testing::SaveScreenshot(screen, "widest_voucher.png");
+  Key(Qt::Key_F7);
+  EXPECT_TRUE(boxes_.texts().empty());
   screen.done(QDialog::Accepted);
 }
 

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/controls/amount_column_view.h"
 #include "app/core/amount_text.h"
 #include "app/journal/tools/voucher_check_view.h"
 #include "app/journal/tools/voucher_search_view.h"
@@ -347,14 +348,20 @@ QWidget* TInput3::BuildEntryTab() {
   footer->addWidget(new QLabel(Show("貸方合計"), page));
   credit_total_ = Edit(page, "Rkei", 110, true);
   footer->addWidget(credit_total_);
-  for (QLineEdit* total : {debit_total_, credit_total_}) total->setAlignment(Qt::AlignRight);
+  for (QLineEdit* total : {debit_total_, credit_total_}) {
+    total->setAlignment(Qt::AlignRight);
+    FitAmountBox(*total);
+  }
   layout->addLayout(footer);
   return page;
 }
 
 // The widths of a line's seven fields on each side: account code and name,
-// sub-account code and name, amount, tax class and its name.
+// sub-account code and name, amount, tax class and its name. The amount
+// takes the room the largest amount needs (FitAmountBox); the two names give
+// way down to kNarrowestLineName where the window has no room for them.
 constexpr int kLineFieldWidths[] = {46, 120, 30, 84, 88, 24, 56};
+constexpr int kNarrowestLineName = 56;
 
 // The captions over the line grid's columns: each is placed over its field
 // of the first line (PlaceGridCaptions) once the lines are laid out.
@@ -420,7 +427,11 @@ void TInput3::BuildGrid(int panels) {
       QLineEdit* right = Edit(panel.Panel, right_names[k], widths[k], display_only);
       for (QLineEdit* edit : {left, right}) {
         edit->setFixedHeight(19);
-        if (k == 4) edit->setAlignment(Qt::AlignRight);
+        if (k == 4) {
+          edit->setAlignment(Qt::AlignRight);
+          FitAmountBox(*edit);
+        }
+        if (k == 1 || k == 3) edit->setMinimumWidth(std::min(widths[k], kNarrowestLineName));
         if (display_only) edit->setFocusPolicy(Qt::NoFocus);
       }
       cells->addWidget(left, 0, 1 + k);

@@ -58,26 +58,38 @@ class TVoucherSum : public platform::TReportText {
       return;
     }
     QPainter& painter = printer.Canvas();
-    QFont font = Font.ToQFont();
-    const int device_dpi = painter.device() ? std::max(1, painter.device()->logicalDpiY()) : 96;
-    font.setPointSizeF(std::max(0.1, Font.Size * printer.ScaleY() * platform::kReportUnitsPerInch / device_dpi));
-    const QFontMetricsF metrics(font, painter.device());
-    const double sign_width = metrics.horizontalAdvance(kYenSign);
-    const double text_width =
-        metrics.horizontalAdvance(QString::fromStdString(platform::Cp932ToUtf8ForDisplay(PrintedText().bytes())));
+    QFont font = platform::ReportDeviceFont(Font, printer);
+    const QString amount = QString::fromStdString(platform::Cp932ToUtf8ForDisplay(PrintedText().bytes()));
+    const double sign_width = QFontMetricsF(font, painter.device()).horizontalAdvance(kYenSign);
     const double left = printer.XPos(ox + Size.Left) + printer.XSize(Padding.Left);
     const double right = printer.XPos(ox + Size.Left + Size.Width) - printer.XSize(Padding.Right);
-    double sign_left = 0;
-    if (HAlign == platform::THAlignment::Left) {
-      // The amount moves right by the sign's width.
+    double sign_left = left;
+    if (QFontMetricsF(font, painter.device()).horizontalAdvance(amount) + sign_width > right - left) {
+      // Too wide with its sign: the amount is drawn smaller in the room
+      // beside the sign, as the text draws an amount too wide for its box,
+      // and the sign in the same size.
+      font = platform::ReportFontFitting(font, painter.device(), amount, right - left - sign_width);
       TVoucherSum shifted(*this);
       shifted.Padding.Left += sign_width / printer.ScaleX();
       shifted.platform::TReportText::Print(printer, ox, oy);
-      sign_left = left;
+      const double fitted_width = QFontMetricsF(font, painter.device()).horizontalAdvance(amount);
+      // Fitted, the amount fills its room: the sign stands at the box's left
+      // unless the amount, set to the right, came out a little narrower.
+      if (HAlign == platform::THAlignment::Right)
+        sign_left = right - fitted_width - QFontMetricsF(font, painter.device()).horizontalAdvance(kYenSign);
     } else {
-      platform::TReportText::Print(printer, ox, oy);
-      sign_left = HAlign == platform::THAlignment::Right ? right - text_width - sign_width
-                                                         : (left + right + text_width) / 2 - text_width - sign_width;
+      const QFontMetricsF metrics(font, painter.device());
+      const double text_width = metrics.horizontalAdvance(amount);
+      if (HAlign == platform::THAlignment::Left) {
+        // The amount moves right by the sign's width.
+        TVoucherSum shifted(*this);
+        shifted.Padding.Left += sign_width / printer.ScaleX();
+        shifted.platform::TReportText::Print(printer, ox, oy);
+      } else {
+        platform::TReportText::Print(printer, ox, oy);
+        sign_left = HAlign == platform::THAlignment::Right ? right - text_width - sign_width
+                                                           : (left + right + text_width) / 2 - text_width - sign_width;
+      }
     }
     const double top = printer.YPos(oy + Size.Top) + printer.YSize(Padding.Top);
     const double bottom = printer.YPos(oy + Size.Top + Size.Height) - printer.YSize(Padding.Bottom);
@@ -87,7 +99,7 @@ class TVoucherSum : public platform::TReportText {
     painter.save();
     painter.setFont(font);
     painter.setPen(platform::ReportColor(Font.Color));
-    painter.drawText(QRectF(sign_left, top, sign_width, bottom - top), Qt::AlignLeft | vertical | Qt::TextDontClip,
+    painter.drawText(QRectF(sign_left, top, right - sign_left, bottom - top), Qt::AlignLeft | vertical | Qt::TextDontClip,
                      kYenSign);
     painter.restore();
   }

@@ -285,5 +285,26 @@ TEST_F(LongFundLedgerPrintTest, TwoSidedPrintingStartsEveryLineOnAFrontPage) {
   EXPECT_EQ(starts, (std::vector<int>{1, 5, 7, 9, 11}));
 }
 
+// Book A with equipment of 10,000,001,000,000 yen paid from 現金: the
+// fund line of 消耗品費支出 and its totals run to fourteen digits.
+testing::TBook BookWithAFourteenDigitVoucher() {
+  testing::TBook book = testing::WithClosingTotalLines(testing::MakeBook(testing::TBookName::A));
+  book.lines.push_back(testing::BalancedLine(9, "2024-05-25", "50210", "10110", 10'000'001'000'000, "設備一括"));
+  return book;
+}
+
+class WideFundLedgerPrintTest : public FundLedgerPrintTest {
+ protected:
+  WideFundLedgerPrintTest() : FundLedgerPrintTest(BookWithAFourteenDigitVoucher()) {}
+};
+
+TEST_F(WideFundLedgerPrintTest, FourteenDigitAmountsPrintWholeInsideTheirBoxes) {
+  Print([](TFundLedgerPrintRequest& r) { r.Mode = 2; }, "fund_ledger_wide");
+  const std::string pdf = File("fund_ledger_wide.pdf");
+  platform::ExportReportPdf(pages_, pdf);
+  EXPECT_NE(platform::testing::PdfLayoutText(pdf).find("10,000,001,000,000"), std::string::npos);
+  EXPECT_EQ(platform::testing::AmountsOutsideTheirBoxes(pages_, pdf), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace app

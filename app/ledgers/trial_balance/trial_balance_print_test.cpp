@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,7 +29,8 @@ namespace {
 
 class TrialBalancePrintTest : public platform::testing::TempFolderTest {
  protected:
-  TrialBalancePrintTest() : books_(Folder(), testing::TBookName::A) {
+  explicit TrialBalancePrintTest(const testing::TBook& book = testing::MakeBook(testing::TBookName::A))
+      : books_(Folder(), book) {
     platform::testing::TestQtApplication();
     EXPECT_TRUE(books_.RunPeriod({}));
   }
@@ -129,6 +134,32 @@ TEST_F(TrialBalancePrintTest, ARowSpacingThatIsNotANumberStopsThePrint) {
   model.Options().RowSpacing = "x";
   EXPECT_THROW(PrepareTrialBalancePrint(model, TTrialBalanceButton::A), std::runtime_error);
   EXPECT_EQ(books_.Program().Print().PrintRowHeight, 0);
+}
+
+// Book A with equipment of 10,000,001,000,000 yen paid from 現金, whose
+// balance falls to -10,000,000,470,000.
+class WideTrialBalancePrintTest : public TrialBalancePrintTest {
+ protected:
+  WideTrialBalancePrintTest() : TrialBalancePrintTest(WideBook()) {}
+  static testing::TBook WideBook() {
+    testing::TBook book = testing::WithClosingTotalLines(testing::MakeBook(testing::TBookName::A));
+    book.lines.push_back(testing::BalancedLine(9, "2024-05-25", "50210", "10110", 10'000'001'000'000, "設備一括"));
+    return book;
+  }
+};
+
+TEST_F(WideTrialBalancePrintTest, FourteenDigitAmountsPrintWholeInsideTheirBoxes) {
+  for (const auto& [button, name] : {std::pair{TTrialBalanceButton::A, "trial_balance_wide_a"},
+                                     std::pair{TTrialBalanceButton::B2, "trial_balance_wide_b2"}}) {
+    TrialBalancePrintModel model(books_.Program(), button == TTrialBalanceButton::A ? 0 : 1);
+    model.FormShow();
+    const platform::TPreparedReport pages = PrepareTrialBalancePrint(model, button);
+    const std::string pdf = File(std::string(name) + ".pdf");
+    platform::ExportReportPdf(pages, pdf);
+    platform::testing::KeepReportPdf(pages, std::string(name) + ".pdf");
+    EXPECT_NE(platform::testing::PdfLayoutText(pdf).find("10,000,0"), std::string::npos) << name;
+    EXPECT_EQ(platform::testing::AmountsOutsideTheirBoxes(pages, pdf), std::vector<std::string>{}) << name;
+  }
 }
 
 }  // namespace

@@ -92,6 +92,24 @@ TEST_F(TaxPrintTest, TheSimplifiedSummaryAndEntriesOfBookS1) {
   ExpectAll(text, {"簡易消費税計算（２）", "税込金額", "課税区分", "仕入率90％", "仕入率50％"});
 }
 
+TEST_F(TaxPrintTest, TheSimplifiedSummaryPrintsFourteenDigitAmountsWholeInsideTheirBoxes) {
+  // Book S1 with the shop's sales at 10,000,001,620,000 yen.
+  testing::TBook book = testing::MakeBook(testing::TBookName::S1);
+  book.lines[1].Lkingaku = book.lines[1].Rkingaku = 10'000'001'620'000;
+  testing::TFixtureBooks books(Folder(), book);
+  ASSERT_TRUE(books.RunPeriod({1, "2018-04-01", "2019-03-31", 0, 0}));
+  SimplifiedTaxModel model(books.Program());
+  model.FormActivate();
+  model.BitBtn1Click();
+  for (int page = 0; page < 2; ++page) {
+    const platform::TPreparedReport pages = PrepareSimplifiedTax(
+        model, books.Program(), page, Cp932String::FromUtf8(page == 0 ? "簡易消費税計算（１）" : "簡易消費税計算（２）"));
+    const std::string name = "tax_simple_wide_" + std::to_string(page + 1) + ".pdf";
+    ExpectAll(Export(pages, name), {"10,000,001,"});
+    EXPECT_EQ(platform::testing::AmountsOutsideTheirBoxes(pages, File(name)), std::vector<std::string>{}) << name;
+  }
+}
+
 TEST_F(TaxPrintTest, TheSheetOfAYearAcrossTheRateChangeShowsEachRate) {
   testing::TBook book = testing::MakeBook(testing::TBookName::T3);
   book.fiscal_start = "2019-04-01";

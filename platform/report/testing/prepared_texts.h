@@ -27,6 +27,12 @@ std::vector<std::string> PreparedTextsNamed(const TPreparedReport& report, const
 std::string RunReportTool(const std::string& command, int* status = nullptr);
 // The text of a PDF file as pdftotext lays it out (-layout).
 std::string PdfLayoutText(const std::string& pdf);
+// The amounts (texts with thousands separators) of `report` whose glyphs in
+// `pdf`, the PDF written from it, run past their box, each as "text from x to
+// y pt in a box from a to b pt"; empty when every amount stands whole inside
+// its box. A cut figure is whole in the PDF's text, but runs past its box,
+// where the box clips it. Read with pdftotext -bbox.
+std::vector<std::string> AmountsOutsideTheirBoxes(const TPreparedReport& report, const std::string& pdf);
 // Writes `pages` as the PDF `file_name` into the folder KURA_REPORT_OUTPUT_DIR
 // names, for a person to look at; does nothing when it is not set.
 void KeepReportPdf(const TPreparedReport& pages, const std::string& file_name);
