@@ -33,6 +33,7 @@
 #include "engine/storage/testing/ledger_table_fixture.h"
 #include "engine/storage/testing/other_program.h"
 #include "engine/storage/testing/shared_table_fixture.h"
+#include "platform/os/file_handle.h"
 
 namespace kura {
 namespace {
@@ -188,6 +189,35 @@ TEST_F(JournalSharingTest, ACommitMakesItsJournalBesideAReaderThatOpenedIt) {
     writer.Wait();
   }
   EXPECT_EQ(ReadLedger(*OpenCursor("ledger")), expected);
+  EXPECT_TRUE(VerifiesClean());
+}
+
+// A commit that finds no journal makes one, and while it makes it the file
+// refuses writers (not readers). A table opened just then, whose look for a
+// journal left behind had found the old one, opens the new file for
+// reading only and keeps it open. That table's next commit writes its
+// journal all the same (it once failed with 9218 on the journal, 4 times in
+// 472,122 commits of two programs).
+TEST_F(JournalSharingTest, ACommitWritesTheJournalALookOpenedForReadingOnly) {
+  CommitFirst(3);
+  // A blank journal, as a commit empties it.
+  std::ofstream(File("ledger.JNL"), std::ios::binary) << std::string(24, '\0');
+  // The making's handle, as the look finds it: others may read, not write.
+  const platform::FileHandle making =
+      platform::OpenFile(File("ledger.JNL"), platform::kAccessRead, platform::kShareRead, false);
+  ASSERT_NE(making, platform::kInvalidFileHandle);
+  auto cursor = OpenCursor("ledger");
+  platform::CloseFile(making);
+  TLedger expected = ledger_;
+  std::int32_t code = next_code_;
+  const std::vector<TLedgerOp> ops = LedgerPlan(next_, expected, code);
+  ApplyLedgerPlan(ops, expected);
+  Directory().StartTransaction();
+  RunLedgerOps(*cursor, ops);
+  EXPECT_NO_THROW(Directory().Commit());
+  if (Directory().InTransaction()) Directory().Rollback();
+  EXPECT_EQ(ReadLedger(*cursor), expected);
+  cursor.reset();
   EXPECT_TRUE(VerifiesClean());
 }
 
