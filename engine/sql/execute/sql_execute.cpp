@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "engine/foundation/expression_prepare.h"
 #include "engine/foundation/expression_types.h"
 #include "engine/foundation/expression_values.h"
+#include "engine/foundation/language_list.h"
 #include "engine/foundation/name_text.h"
 #include "engine/foundation/path_routines.h"
 #include "engine/foundation/text_routines.h"
@@ -64,6 +66,8 @@ namespace {
 
 // Items an ORDER BY, GROUP BY or DISTINCT sorts on at most.
 constexpr std::size_t kSqlMaxSortColumns = 1024;
+// Columns a result has at most.
+constexpr std::size_t kSqlMaxResultColumns = 1024;
 
 }  // namespace
 
@@ -136,21 +140,34 @@ std::string LastBytes(const std::string& text, std::size_t n) {
   return RightChars(text, n);
 }
 
-// The name made unique against the columns before it.
-void MakeUnique(std::vector<TSqlColumn>& columns, std::size_t index) {
-  TSqlColumn& column = columns[index];
-  const std::string base = column.Name;
-  std::string name = LastBytes(base, 30);
-  for (int counter = 1;; ++counter) {
-    const bool clash = std::any_of(columns.begin(), columns.begin() + static_cast<std::ptrdiff_t>(index),
-                                   [&](const TSqlColumn& other) {
-                                     return SameTextIgnoringCase(other.Name, name);
-                                   });
-    if (!clash) break;
-    const std::string suffix = "_" + std::to_string(counter);
-    name = LastBytes(base, 30 - suffix.size()) + suffix;
+// Each name made unique against the columns before it, compared without
+// regard to case: while it clashes it becomes the base's last characters,
+// "_" and a counter from 1 up, 30 characters at most.
+void MakeNamesUnique(std::vector<TSqlColumn>& columns) {
+  const auto folded = [](std::string name) {
+    LocaleUpperCase(kAnsiStandardLanguageId, 0, name.data());
+    return name;
+  };
+  std::unordered_set<std::string> taken;
+  // Per base, the counter to try first: every name below it is taken (a
+  // list of one expression repeated would otherwise try them all again for
+  // each column, its naming growing with the cube of its length).
+  std::unordered_map<std::string, int> next_counter;
+  for (TSqlColumn& column : columns) {
+    const std::string& base = column.Name;
+    std::string name = LastBytes(base, 30);
+    if (taken.contains(folded(name))) {
+      int& counter = next_counter.try_emplace(base, 1).first->second;
+      for (;; ++counter) {
+        const std::string suffix = "_" + std::to_string(counter);
+        name = LastBytes(base, 30 - suffix.size()) + suffix;
+        if (!taken.contains(folded(name))) break;
+      }
+      ++counter;
+    }
+    taken.insert(folded(name));
+    column.Name = std::move(name);
   }
-  column.Name = name;
 }
 
 void SetColumnType(TSqlColumn& column, const TExpToken& tree) {
@@ -183,9 +200,33 @@ void TakeQuotedColumnName(TResultField& field, const TExpToken* tree) {
   if (field.Aggregate == kAggregateNone && field.DefaultName) field.ResultName = field.ColumnName;
 }
 
+// The columns of the select list, each "*" counted as the fields it stands
+// for.
+std::size_t ResultColumnCount(const TDataQuery& q) {
+  std::size_t count = 0;
+  for (const auto& field : q.ResultFields) {
+    if (field->Aggregate != kAggregateNone || field->ColumnName != "*") {
+      ++count;
+      continue;
+    }
+    for (const auto& table : q.SourceTables) {
+      if (field->TableCorrelation.empty() ||
+          SameTextIgnoringCase(field->TableCorrelation, table->CorrelationName)) {
+        count += table->Cursor->GetFieldCount();
+      }
+    }
+  }
+  return count;
+}
+
 void BuildResultColumns(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
   state.Columns.clear();
+  // Refused before a column is checked or named.
+  if (ResultColumnCount(q) > kSqlMaxResultColumns) {
+    SqlError(q, "Maximum number of columns (" + std::to_string(kSqlMaxResultColumns) +
+                    ") in result set exceeded");
+  }
   for (const auto& field : q.ResultFields) {
     if (field->Aggregate == kAggregateNone && field->ColumnName == "*") {
       for (const auto& table : q.SourceTables) {
@@ -236,7 +277,7 @@ void BuildResultColumns(TDataQuery& q) {
                                      : field->ResultName;
     state.Columns.push_back(std::move(column));
   }
-  for (std::size_t i = 0; i < state.Columns.size(); ++i) MakeUnique(state.Columns, i);
+  MakeNamesUnique(state.Columns);
 }
 
 // A lone COUNT(*) over one table, which the filtered record count answers.

@@ -355,8 +355,32 @@ TEST_F(SqlExecuteTest, DefaultColumnNames) {
       {"SELECT amount AS " + alias40 + ", code AS " + alias40 + " FROM b",
        {alias40.substr(10), alias40.substr(12) + "_1"}},
       {"SELECT * FROM c", {"code", "label"}},
+      {"SELECT code, amount AS code_1, code FROM b", {"code", "code_1", "code_2"}},
+      {"SELECT code AS CODE_1, code, code FROM b", {"CODE_1", "code", "code_2"}},
   };
   for (const auto& c : cases) EXPECT_EQ(Columns(c.sql), c.names) << c.sql;
+}
+
+// A select list of more than 1024 columns, each "*" counted as the fields
+// it stands for, is refused before its columns are checked and named (2,000
+// once ran for minutes first, naming each column against all before it);
+// 1024 columns of one expression are named one after the other.
+TEST_F(SqlExecuteTest, ASelectListPastTheColumnLimitIsRefusedBeforeItsColumnsAreNamed) {
+  const auto list = [](const std::string& item, int count) {
+    std::string text = item;
+    for (int i = 1; i < count; ++i) text += ", " + item;
+    return text;
+  };
+  const std::string refused = "Maximum number of columns (1024) in result set exceeded";
+  EXPECT_EQ(RunError("SELECT " + list("code", 1025) + " FROM a"), refused);
+  EXPECT_EQ(RunError("SELECT " + list("code + 1", 2000) + " FROM a"), refused);
+  // Three fields each: 1026 columns.
+  EXPECT_EQ(RunError("SELECT " + list("*", 342) + " FROM a"), refused);
+  const std::vector<std::string> names = Columns("SELECT " + list("code + 1", 1024) + " FROM a");
+  ASSERT_EQ(names.size(), 1024u);
+  EXPECT_EQ(names[0], "Expression");
+  EXPECT_EQ(names[1], "Expression_1");
+  EXPECT_EQ(names[1023], "Expression_1023");
 }
 
 TEST_F(SqlExecuteTest, AggregateResultTypes) {

@@ -173,6 +173,7 @@ void TDataTable::OpenFiles() {
   read_only_attribute_ = any(&TFileHandler::ReadOnlyAttribute);
   read_only_ = read_only_attribute_ || any(&TFileHandler::OpenedReadOnly);
   index_slot_a_ = blob_slot_a_ = index_slot_b_ = blob_slot_b_ = 0;
+  RereadHeadersUnderReadLock();
 }
 
 void TDataTable::Close(bool discard_temporary) {

@@ -321,6 +321,14 @@ class TDataTable : public TTableFileOwner {
   std::string FilePath(std::string_view name, std::string_view extension) const;
   void PrepareFiles();
   void OpenFiles();
+  // The files' opens read the headers with no lock, while another program's
+  // commit may be writing a header in several pieces (the update counter
+  // among the first): read between them, the index header would hold the
+  // new counter with the rest of the old one, and no later look at the
+  // counter would read it again. They are read once more under a read lock,
+  // which no program's writing shares (nothing for a table that takes no
+  // locks).
+  void RereadHeadersUnderReadLock();
   // ---- The rollback journal (data_table_journal.cpp) ----
   // Names the journal file beside the data file (none for a table in
   // memory, a temporary or a remote one).

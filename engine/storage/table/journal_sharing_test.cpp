@@ -10,11 +10,8 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -28,11 +25,15 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/file_handler.h"
 #include "engine/foundation/file_list.h"
+#include "engine/foundation/testing/faulty_files.h"
+#include "engine/foundation/testing/hooked_files.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/testing/ledger_table_fixture.h"
+#include "engine/storage/testing/other_program.h"
 #include "engine/storage/testing/shared_table_fixture.h"
+#include "platform/os/file_handle.h"
 
 namespace kura {
 namespace {
@@ -43,50 +44,11 @@ using testing::ReadLedger;
 using testing::RunLedgerOps;
 using testing::TLedger;
 using testing::TLedgerOp;
+using testing::TOtherProgram;
 
 bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
-
-// A second program: `body` runs in a forked child, which ends with its
-// result; the parent talks with it through the pipes.
-struct TOtherProgram {
-  pid_t Pid = -1;
-  int FromChild = -1;
-  int ToChild = -1;
-
-  // The child reads from `in` and writes to `out`.
-  explicit TOtherProgram(const std::function<int(int in, int out)>& body) {
-    int up[2];
-    int down[2];
-    if (pipe(up) != 0 || pipe(down) != 0) return;
-    Pid = fork();
-    if (Pid == 0) {
-      close(up[0]);
-      close(down[1]);
-      int result = 3;
-      try {
-        result = body(down[0], up[1]);
-      } catch (const std::exception& e) {
-        std::cerr << "other program: " << e.what() << "\n";
-      }
-      _exit(result);
-    }
-    close(up[1]);
-    close(down[0]);
-    FromChild = up[0];
-    ToChild = down[1];
-  }
-  // The child's exit code; -1 when it did not end normally.
-  int Wait() {
-    close(ToChild);
-    int status = 0;
-    while (waitpid(Pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    close(FromChild);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-};
 
 // The engine's files, the program waiting for the other one to do
 // something first when it makes its n-th journal file object after Arm (a
@@ -160,8 +122,10 @@ class JournalSharingTest : public testing::LedgerTableTest {
 };
 
 // A commit creates the journal, closes it and opens it again; in between a
-// reader opens the table, finds the journal blank, and closes the table
-// again. The journal stays, and the commit goes through.
+// reader opens the table and finds the journal blank. Its open reads the
+// headers under a read lock, which waits for the commit to end; then it
+// closes the table again. The journal stays while the commit needs it, and
+// the commit goes through.
 TEST_F(JournalSharingTest, AReaderNeverRemovesTheJournalACommitMade) {
   CommitFirst(3);
   TLedger expected = ledger_;
@@ -174,11 +138,22 @@ TEST_F(JournalSharingTest, AReaderNeverRemovesTheJournalACommitMade) {
   const bool paused = read(writer.FromChild, &signal, 1) == 1;
   EXPECT_TRUE(paused) << "the commit made no journal";
   if (paused) {
-    // The table's open and close, before and after any lock: the commit
-    // holds its writer regions.
+    // The commit holds its writer regions: once the reader's open waits for
+    // them, the commit goes on.
+    testing::THookedFileList files(".IDX");
+    testing::TDefaultFileListScope use(files);
+    bool released = false;
+    const auto release = [&] {
+      if (!released) {
+        EXPECT_EQ(write(writer.ToChild, &signal, 1), 1);
+      }
+      released = true;
+    };
+    files.Hooks.LockRefused = release;
     testing::TProgram reader(Folder());
     reader.Close(reader.Open("ledger"));
-    EXPECT_EQ(write(writer.ToChild, &signal, 1), 1);
+    release();
+    files.Hooks = {};
   }
   EXPECT_EQ(writer.Wait(), 0) << "the commit failed";
   EXPECT_EQ(ReadLedger(*OpenCursor("ledger")), expected);
@@ -214,6 +189,35 @@ TEST_F(JournalSharingTest, ACommitMakesItsJournalBesideAReaderThatOpenedIt) {
     writer.Wait();
   }
   EXPECT_EQ(ReadLedger(*OpenCursor("ledger")), expected);
+  EXPECT_TRUE(VerifiesClean());
+}
+
+// A commit that finds no journal makes one, and while it makes it the file
+// refuses writers (not readers). A table opened just then, whose look for a
+// journal left behind had found the old one, opens the new file for
+// reading only and keeps it open. That table's next commit writes its
+// journal all the same (it once failed with 9218 on the journal, 4 times in
+// 472,122 commits of two programs).
+TEST_F(JournalSharingTest, ACommitWritesTheJournalALookOpenedForReadingOnly) {
+  CommitFirst(3);
+  // A blank journal, as a commit empties it.
+  std::ofstream(File("ledger.JNL"), std::ios::binary) << std::string(24, '\0');
+  // The making's handle, as the look finds it: others may read, not write.
+  const platform::FileHandle making =
+      platform::OpenFile(File("ledger.JNL"), platform::kAccessRead, platform::kShareRead, false);
+  ASSERT_NE(making, platform::kInvalidFileHandle);
+  auto cursor = OpenCursor("ledger");
+  platform::CloseFile(making);
+  TLedger expected = ledger_;
+  std::int32_t code = next_code_;
+  const std::vector<TLedgerOp> ops = LedgerPlan(next_, expected, code);
+  ApplyLedgerPlan(ops, expected);
+  Directory().StartTransaction();
+  RunLedgerOps(*cursor, ops);
+  EXPECT_NO_THROW(Directory().Commit());
+  if (Directory().InTransaction()) Directory().Rollback();
+  EXPECT_EQ(ReadLedger(*cursor), expected);
+  cursor.reset();
   EXPECT_TRUE(VerifiesClean());
 }
 

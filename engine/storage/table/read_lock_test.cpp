@@ -23,6 +23,7 @@
 #include "engine/foundation/testing/raised_code.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/storage/table/lock_regions.h"
+#include "engine/storage/testing/other_program.h"
 #include "engine/storage/testing/shared_table_fixture.h"
 #include "platform/os/testing/child_process.h"
 
@@ -159,7 +160,8 @@ TEST_F(ReadLockTest, AnotherProgramsChangesAndWriteLockAreSeenAtEveryReadLock) {
 
 // The same across processes: while this program holds the write lock,
 // another process's read lock is refused after its retries and leaves
-// nothing held; once the lock is given back, the other process reads.
+// nothing held, and so is its open (which reads the headers under a read
+// lock); once the lock is given back, the other process reads.
 TEST_F(ReadLockTest, AnotherProcessIsRefusedTheReadLockWhileThisOneWrites) {
   TDataTable& writer = first_.Open();
   const std::string folder = Folder();
@@ -177,10 +179,29 @@ TEST_F(ReadLockTest, AnotherProcessIsRefusedTheReadLockWhileThisOneWrites) {
     });
   };
   AppendPart(writer, 21);
-  writer.WriteLock();
-  EXPECT_EQ(in_other_process([](TDataTable& reader) {
-              if (RaisedCode([&] { reader.ReadLockA(); }) != KURA_LOCKTIMEOUT) return 1;
-              return reader.ReadLockAHeld() ? 2 : 0;
+  {
+    // Opened before this program takes the write lock.
+    testing::TOtherProgram reader([&](int in, int out) {
+      TFileList own;
+      SetDefaultFileList(&own);
+      TProgram program(folder);
+      TDataTable& table = program.Open();
+      char signal = 1;
+      if (write(out, &signal, 1) != 1 || read(in, &signal, 1) != 1) return 4;
+      if (RaisedCode([&] { table.ReadLockA(); }) != KURA_LOCKTIMEOUT) return 1;
+      return table.ReadLockAHeld() ? 2 : 0;
+    });
+    char signal = 0;
+    ASSERT_EQ(read(reader.FromChild, &signal, 1), 1);
+    writer.WriteLock();
+    EXPECT_EQ(write(reader.ToChild, &signal, 1), 1);
+    EXPECT_EQ(reader.Wait(), 0);
+  }
+  EXPECT_EQ(RunInChildProcess([&] {
+              TFileList own;
+              SetDefaultFileList(&own);
+              TProgram program(folder);
+              return RaisedCode([&] { program.Open(); }) == KURA_LOCKTIMEOUT ? 0 : 1;
             }),
             0);
   writer.WriteUnlock();

@@ -282,6 +282,16 @@ void TTableJournal::DeleteJournalFile() {
   if (!journal_file_.FileName.empty() && journal_file_.FileExists()) journal_file_.DeleteFile();
 }
 
+bool TTableJournal::OpenJournalToWrite(bool create) {
+  // A look's open for writing is refused while another program holds the
+  // journal it is making to itself; that program may let go of it before
+  // the look's open for reading only, which then stands. The writer holds
+  // the writer regions, under which alone a journal is made: opened again,
+  // the file opens for writing unless the system refuses it for good.
+  if (journal_file_.IsOpen() && journal_file_.OpenedReadOnly()) journal_file_.CloseFile();
+  return OpenJournalFile(create);
+}
+
 bool TTableJournal::OpenJournalFile(bool create) {
   if (journal_file_.IsOpen()) return true;
   if (!journal_file_.FileExists()) {
@@ -846,7 +856,7 @@ std::uint32_t TTableJournal::FilesStamp() const {
 
 void TTableJournal::WriteJournal(std::vector<std::uint8_t>& image, bool os_flush) {
   if (journal_file_.FileName.empty()) return;
-  OpenJournalFile(true);
+  OpenJournalToWrite(true);
   if (os_flush && folder_flush_due_) {
     // Else a power loss could take the new file's entry, and the journal
     // with it, while the change is written in place.
@@ -1090,7 +1100,7 @@ bool TTableJournal::LeftBehind() {
 TJournalFound TTableJournal::RollBack(TFileHandler& data, TFileHandler& index,
                                       TFileHandler* blob) {
   set_aside_name_.clear();
-  if (journal_file_.FileName.empty() || !OpenJournalFile(false)) return TJournalFound::Nothing;
+  if (journal_file_.FileName.empty() || !OpenJournalToWrite(false)) return TJournalFound::Nothing;
   TStagingPause pause(staging_);
   const TJournalFound found = ReplayJournalFile(data, index, blob);
   // Kept whole before the journal is emptied: a failure leaves it in use,

@@ -317,6 +317,9 @@ class TTableJournal final : public TFileStage {
   // found them.
   std::uint32_t FilesStamp() const;
   bool OpenJournalFile(bool create);
+  // The same for a write: a handle a look opened for reading only is
+  // opened again first.
+  bool OpenJournalToWrite(bool create);
 
   std::array<TStagedFile, 3> files_{};
   // Buffers of changes gone, for the next ones: a commit stages a write

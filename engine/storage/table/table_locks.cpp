@@ -93,12 +93,25 @@ bool TDataTable::ReadLock(bool& held, std::uint16_t& index_slot, std::uint16_t& 
     index_slot = 0;
     blob_slot = 0;
     RollBackLeftJournal(false);
-    Discard({.ClearCaches = true, .RereadHeaders = true});
+    // What the caches hold may be of the change the journal took back. The
+    // headers are read again once the slots are held again: between the two
+    // locks another program may have begun a commit.
+    Discard({.ClearCaches = true});
     ReadLock(held, index_slot, blob_slot);
+    if (held) Discard({.RereadHeaders = true});
     return true;
   }
   held = true;
   return CheckForChanges();
+}
+
+void TDataTable::RereadHeadersUnderReadLock() {
+  if (exclusive_ || read_only_attribute_ || !store_->HasFiles()) return;
+  ReadLockB();
+  TFirstError first;
+  first.Run([&] { Discard({.RereadHeaders = true}); });
+  first.Run([&] { ReadUnlockB(); });
+  first.Rethrow();
 }
 
 void TDataTable::ReadUnlock(bool& held, std::uint16_t& index_slot, std::uint16_t& blob_slot) {
