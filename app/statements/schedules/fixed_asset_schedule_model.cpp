@@ -56,6 +56,7 @@ std::vector<TFixedAssetAccount> FixedAssetAccounts() {
   PointTable(source, "WWW", "kamoku");
   source.SetIndexFieldNames("code");
   source.Open();
+  const std::string name = Cp932Name("科目名");
   const std::string amount_fields[] = {Cp932Name("前残高"), Cp932Name("借方"), Cp932Name("貸方"),
                                        Cp932Name("残高合計")};
   for (source.First(); !source.Eof(); source.Next()) {
@@ -64,7 +65,7 @@ std::vector<TFixedAssetAccount> FixedAssetAccounts() {
     if (!(account.code < "12000")) continue;
     account.FlgA = schedule_fields::Integer(source.FieldByName("FlgA"));
     account.FlgE = schedule_fields::Integer(source.FieldByName("FlgE"));
-    account.name = Cp932String(schedule_fields::Trimmed(source.FieldByName(Cp932Name("科目名"))));
+    account.name = Cp932String(schedule_fields::Trimmed(source.FieldByName(name)));
     for (std::size_t i = 0; i < account.amounts.size(); ++i)
       account.amounts[i] = schedule_fields::Amount(source.FieldByName(amount_fields[i]));
     chart.push_back(std::move(account));
