@@ -1,6 +1,8 @@
 #include "app/statements/schedules/fixed_asset_schedule_model.h"
 
+#include <array>
 #include <cstdlib>
+#include <numeric>
 #include <optional>
 #include <set>
 
@@ -11,6 +13,7 @@
 #include "app/tables/layout_tables.h"
 #include "app/tables/statement_layouts.h"
 #include "app/tables/table_access.h"
+#include "app/totals/level_roll_up.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/data_source.h"
 #include "platform/data/field.h"
@@ -30,37 +33,55 @@ constexpr schedule_fields::TColumn kScheduleColumns[] = {
     {"Lkin", "借方金額", 100},      {"Rkin", "貸方金額", 100},          {"zankin", "期末残高", 100},
     {"ruikei", "減価償却累計額", 110}, {"saikin", "差引残高", 100}, {"tekiyou", "摘要名", 220}};
 constexpr const char* kScheduleAmountFields[] = {"kisyukin", "Lkin", "Rkin", "zankin", "ruikei", "saikin"};
+// The amounts read from the work chart.
+constexpr std::size_t kAmountColumns = 4;
 
-// One selected account of the work chart.
+// One account of the work chart below 12000; the schedule takes those of
+// levels up to 2.
 struct TFixedAssetAccount {
   std::string code;
   Cp932String name;
-  std::optional<int> FlgA;
-  TCurrency opening = 0, debit = 0, credit = 0, closing = 0;
+  std::optional<int> FlgA, FlgE;
+  // 前残高, 借方, 貸方, 残高合計.
+  std::array<std::optional<TCurrency>, kAmountColumns> amounts;
+  TCurrency opening() const { return amounts[0].value_or(0); }
+  TCurrency debit() const { return amounts[1].value_or(0); }
+  TCurrency credit() const { return amounts[2].value_or(0); }
+  TCurrency closing() const { return amounts[3].value_or(0); }
 };
 
 std::vector<TFixedAssetAccount> FixedAssetAccounts() {
-  std::vector<TFixedAssetAccount> accounts;
+  std::vector<TFixedAssetAccount> chart;
   kura::TKuraTable source;
   PointTable(source, "WWW", "kamoku");
   source.SetIndexFieldNames("code");
   source.Open();
-  const std::string name = Cp932Name("科目名"), opening = Cp932Name("前残高"), debit = Cp932Name("借方"),
-                    credit = Cp932Name("貸方"), closing = Cp932Name("残高合計");
+  const std::string name = Cp932Name("科目名");
+  const std::string amount_fields[] = {Cp932Name("前残高"), Cp932Name("借方"), Cp932Name("貸方"),
+                                       Cp932Name("残高合計")};
   for (source.First(); !source.Eof(); source.Next()) {
     TFixedAssetAccount account;
     account.code = schedule_fields::Trimmed(source.FieldByName("code"));
+    if (!(account.code < "12000")) continue;
     account.FlgA = schedule_fields::Integer(source.FieldByName("FlgA"));
-    if (!(account.code < "12000") || !account.FlgA || *account.FlgA > 2) continue;
+    account.FlgE = schedule_fields::Integer(source.FieldByName("FlgE"));
     account.name = Cp932String(schedule_fields::Trimmed(source.FieldByName(name)));
-    account.opening = schedule_fields::AmountOrZero(source.FieldByName(opening));
-    account.debit = schedule_fields::AmountOrZero(source.FieldByName(debit));
-    account.credit = schedule_fields::AmountOrZero(source.FieldByName(credit));
-    account.closing = schedule_fields::AmountOrZero(source.FieldByName(closing));
-    accounts.push_back(std::move(account));
+    for (std::size_t i = 0; i < account.amounts.size(); ++i)
+      account.amounts[i] = schedule_fields::Amount(source.FieldByName(amount_fields[i]));
+    chart.push_back(std::move(account));
   }
   source.Close();
-  return accounts;
+  // The chart's own figure of a total also holds its members from 12000 on
+  // (その他の固定資産 holds the securities and loans beside the software),
+  // which the schedule does not list: its totals are added again, the way
+  // the totals add the chart's, from the rows below 12000 alone, so that a
+  // total agrees with the rows beneath it.
+  std::vector<std::size_t> order(chart.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  RollUpLevels(chart, order, static_cast<int>(kAmountColumns),
+               [](const TFixedAssetAccount& row, int column) { return row.amounts[column].value_or(0); });
+  std::erase_if(chart, [](const TFixedAssetAccount& account) { return !account.FlgA || *account.FlgA > 2; });
+  return chart;
 }
 
 // Step 2: the rows of accounts that left the selection. Rows with a
@@ -143,17 +164,17 @@ void BuildFixedAssetRows() {
     rows.FieldByName("kubun")->SetAsInteger(group);
     rows.FieldByName("kubunmei")->SetAsString(group_name);
     rows.FieldByName("kamoku")->SetAsString(account.name);
-    rows.FieldByName("Lkin")->SetAsCurrency(account.debit);
-    rows.FieldByName("Rkin")->SetAsCurrency(account.credit);
-    rows.FieldByName("kisyukin")->SetAsCurrency(account.opening);
-    rows.FieldByName("zankin")->SetAsCurrency(account.closing);
-    rows.FieldByName("saikin")->SetAsCurrency(account.closing);
+    rows.FieldByName("Lkin")->SetAsCurrency(account.debit());
+    rows.FieldByName("Rkin")->SetAsCurrency(account.credit());
+    rows.FieldByName("kisyukin")->SetAsCurrency(account.opening());
+    rows.FieldByName("zankin")->SetAsCurrency(account.closing());
+    rows.FieldByName("saikin")->SetAsCurrency(account.closing());
     rows.FieldByName("ruikeikubun")->SetAsInteger(0);
     rows.FieldByName("ruikei")->SetAsCurrency(0);
     rows.Post();
     const bool depreciation = account.name.bytes().find(depreciation_mark) != std::string::npos;
     if (depreciation && asset && rows.FindKey({platform::TVariant(Cp932String(*asset))})) {
-      const TCurrency accumulated = -account.closing;
+      const TCurrency accumulated = -account.closing();
       rows.Edit();
       rows.FieldByName("ruikeikubun")->SetAsInteger(1);
       rows.FieldByName("ruikei")->SetAsCurrency(accumulated);

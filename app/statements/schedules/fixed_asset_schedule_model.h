@@ -4,9 +4,10 @@
 // (code below 12000, FlgA up to 2) with its opening balance, the period's
 // increase and decrease, the closing balance, the accumulated depreciation
 // folded in from the "累計額" account after it and the book value; rows
-// are grouped under the optional totals (FlgA 2). The user's description
-// (摘要) per account is the only field the screen edits and lasts across
-// runs. Printed by fixed_asset_schedule_print.h.
+// are grouped under the optional totals (FlgA 2). A total row sums only the
+// schedule's own rows beneath it, never its chart members from 12000 on.
+// The user's description (摘要) per account is the only field the screen
+// edits and lasts across runs. Printed by fixed_asset_schedule_print.h.
 
 #include <memory>
 #include <string>

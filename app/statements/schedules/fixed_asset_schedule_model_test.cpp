@@ -109,6 +109,61 @@ TEST_F(FixedAssetScheduleModelTest, RowsGroupsAndTheFoldedDepreciation) {
   model.FormClose();
 }
 
+// A total among the fixed assets whose members run on past 11999 (ソフトウェア
+// listed, 有価証券 not): its row sums only the schedule's own rows under
+// it, so that it agrees with them, whichever level the total has.
+TEST_F(FixedAssetScheduleModelTest, ATotalShowsOnlyTheListedAccountsUnderIt) {
+  struct Case {
+    const char* name;
+    int level;                 // of その他の固定資産
+    testing::Yen software;     // opening of ソフトウェア
+    const char* expected_row;  // of その他の固定資産
+    bool shown;
+    const char* tangible_row;  // of 有形固定資産, which runs on to 19000 over a mid total
+  };
+  constexpr char kTangibleAlone[] = "11000|1|有形固定資産|有形固定資産|6500000|100000|0|6600000|0|6600000|0|";
+  const Case cases[] = {
+      {"an optional total", 2, 300000, "11900|2|その他の固定資産|その他の固定資産|300000|0|0|300000|0|300000|0|", true,
+       kTangibleAlone},
+      {"a mid total of small items", 1, 300000, "11900|1|有形固定資産|その他の固定資産|300000|0|0|300000|0|300000|0|",
+       true, "11000|1|有形固定資産|有形固定資産|6800000|100000|0|6900000|0|6900000|0|"},
+      {"nothing listed moved: hidden", 2, 0, "11900|2|その他の固定資産|その他の固定資産|0|0|0|0|0|0|0|", false,
+       kTangibleAlone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::testing::TempFolder folder;
+    testing::TBook book = testing::FixedAssetScheduleBook();
+    std::vector<testing::TBookAccount> added(3);
+    for (testing::TBookAccount& account : added) {
+      account.FlgB = 1;
+      account.FlgC = 0;
+      if (c.level == 1) account.FlgE = 1;
+    }
+    added[0].code = "11900", added[0].name = "その他の固定資産", added[0].FlgA = c.level, added[0].FlgE.reset();
+    added[1].code = "11910", added[1].name = "ソフトウェア";
+    added[2].code = "12010", added[2].name = "有価証券";
+    book.accounts.insert(std::find_if(book.accounts.begin(), book.accounts.end(),
+                                      [](const testing::TBookAccount& a) { return a.code == "19000"; }),
+                         added.begin(), added.end());
+    if (c.software != 0) book.openings["11910"] = c.software;
+    book.openings["12010"] = 2000000;
+    testing::TFixtureBooks books(folder.path(), book);
+    ASSERT_TRUE(books.RunPeriod({}));
+    FixedAssetScheduleModel model(books.Program());
+    model.FormShow();
+    const std::vector<std::string> rows = StoredRows();
+    const auto found = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.rfind("11900", 0) == 0; });
+    ASSERT_NE(found, rows.end());
+    EXPECT_EQ(*found, c.expected_row);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), c.tangible_row), rows.end());
+    bool shown = false;
+    for (const std::string& row : ScheduleRows(model.Query1())) shown = shown || row.rfind("11900", 0) == 0;
+    EXPECT_EQ(shown, c.shown);
+    model.FormClose();
+  }
+}
+
 TEST_F(FixedAssetScheduleModelTest, ADescriptionStaysAcrossAPeriodChange) {
   testing::TFixtureBooks books(Folder(), testing::FixedAssetScheduleBook());
   ASSERT_TRUE(books.RunPeriod({}));

@@ -1,8 +1,10 @@
 // The schedule screens as dialogs on the offscreen platform (or an X
 // server): the short and the detailed property inventory and the
-// fixed-asset schedule over their fixture books, and their registration by
-// name. With KURA_SCREENSHOT_DIR set each screen is saved there as
-// property_inventory1.png, property_inventory2.png and fixed_asset_schedule.png.
+// fixed-asset schedule over their fixture books (the schedule also over a
+// year of the template chart), and their registration by name. With
+// KURA_SCREENSHOT_DIR set each screen is saved there as
+// property_inventory1.png, property_inventory2.png, fixed_asset_schedule.png
+// and fixed_asset_schedule_template.png.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,12 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/controls/lib_x_grid_view.h"
 #include "app/program/program.h"
 #include "app/statements/schedules/fixed_asset_schedule_view.h"
 #include "app/statements/schedules/property_inventory2_view.h"
 #include "app/statements/schedules/property_inventory_view.h"
 #include "app/statements/schedules/testing/property_inventory_books.h"
+#include "app/statements/year_end/testing/template_year.h"
 #include "app/statements/statements_screens_view.h"
 #include "app/testing/fixture_books.h"
 #include "engine/components/kura_table.h"
@@ -141,6 +147,30 @@ TEST_F(ScheduleViewTest, FixedAssetSchedule) {
     EXPECT_TRUE(found) << caption;
   }
   platform::testing::SaveScreenshot(dialog, "fixed_asset_schedule.png");
+  dialog.reject();
+}
+
+// On a school's first year of the template chart with software and
+// securities bought: the heading その他の固定資産 shows the software alone.
+TEST_F(ScheduleViewTest, FixedAssetScheduleOnTheTemplateChart) {
+  testing::TTemplateYear year(Folder(), 1);
+  testing::WriteJournal({testing::BalancedLine(11, "2024-10-01", "11910", "13130", 600000, "会計ソフト"),
+                         testing::BalancedLine(12, "2024-10-01", "12010", "13130", 2000000, "投資有価証券の購入")});
+  year.RunYear();
+  Tkoteimeisai dialog(year.Program());
+  dialog.resize(1024, 768);
+  dialog.show();
+  platform::testing::SettleEvents();
+  QAbstractItemModel& grid = *dialog.Grid().model();
+  std::vector<QString> codes;
+  for (int row = 0; row < grid.rowCount(); ++row) codes.push_back(grid.data(grid.index(row, 0)).toString());
+  const auto heading = std::find(codes.begin(), codes.end(), QString("11900"));
+  ASSERT_NE(heading, codes.end());
+  const int row = static_cast<int>(heading - codes.begin());
+  EXPECT_EQ(grid.data(grid.index(row, 3)).toString(), QString::fromUtf8("600,000"));
+  EXPECT_EQ(grid.data(grid.index(row, 5)).toString(), QString::fromUtf8("600,000"));
+  EXPECT_EQ(std::find(codes.begin(), codes.end(), QString("12010")), codes.end());
+  platform::testing::SaveScreenshot(dialog, "fixed_asset_schedule_template.png");
   dialog.reject();
 }
 

@@ -347,6 +347,40 @@ TEST_P(TemplateYearTest, SoftwareReachesTheFixedAssetAndBasicFundSchedules) {
   EXPECT_EQ(Yen("AAA", "SELECT kumiire FROM kihonkinmeisai WHERE code = '11910' AND Subcode = '400'"), 600000);
 }
 
+// The heading その他の固定資産 stands among the fixed assets the schedule
+// lists, but the chart's own total under it also holds the securities, the
+// loans and the reserve assets the schedule leaves out: the schedule's
+// heading row shows only the sum of the rows beneath it, the software, and
+// the tangible assets' heading, all of whose members are listed, keeps the
+// chart's total.
+TEST_P(TemplateYearTest, TheOtherFixedAssetsHeadingShowsOnlyTheListedSoftware) {
+  testing::WriteJournal({testing::BalancedLine(11, "2024-10-01", "11910", "13130", 600000, "会計ソフト"),
+                         testing::BalancedLine(12, "2024-10-01", "12010", "13130", 2000000, "投資有価証券の購入")});
+  year_.RunYear();
+  FixedAssetScheduleModel model(year_.Program());
+  model.FormShow();
+  // "kamoku|kisyukin|Lkin|Rkin|zankin|ruikei|saikin" of the rows the screen shows, by code.
+  std::map<std::string, std::string> shown;
+  kura::TKuraTable& rows = model.Query1();
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    std::string line = rows.FieldByName("kamoku")->AsString().ToUtf8();
+    for (const char* amount : {"kisyukin", "Lkin", "Rkin", "zankin", "ruikei", "saikin"}) {
+      const platform::TField* field = rows.FieldByName(amount);
+      line += "|" + (field->IsNull() ? std::string() : std::to_string(field->AsCurrency() / platform::kCurrencyScale));
+    }
+    shown[rows.FieldByName("code")->AsString().ToUtf8()] = line;
+  }
+  EXPECT_EQ(shown["11900"], "　その他の固定資産|0|600000|0|600000|0|600000");
+  EXPECT_EQ(shown["11910"], "　　ソフトウェア|0|600000|0|600000|0|600000");
+  EXPECT_EQ(shown.count("12010"), 0u);
+  auto chart = [](const char* field) {
+    return std::to_string(Yen("WWW", "SELECT * FROM kamoku WHERE code = '11000'", field).value_or(0));
+  };
+  EXPECT_EQ(shown["11000"], "　有形固定資産|" + chart("前残高") + "|" + chart("借方") + "|" + chart("貸方") + "|" +
+                                chart("残高合計") + "|0|" + chart("残高合計"));
+  model.FormClose();
+}
+
 // A gain on sold securities reaches the small item of the securities sold:
 // fixed securities' on 有価証券売却収入（固定資産）, current securities' on
 // 有価証券売却収入（流動資産）, each sale a compound voucher of the book value
