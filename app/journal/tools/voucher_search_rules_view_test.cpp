@@ -43,6 +43,23 @@ using TRows = std::vector<std::vector<std::string>>;
 // Grid columns.
 constexpr int kDebitAmount = 5, kDebitTax = 7, kDebitCode = 8, kDebitName = 9, kDebitSub = 10;
 
+// The voucher screen on its search tab at 1024×768, with 検索実行 pressed.
+struct TSearchScreen {
+  TInput3 screen;
+  testing::TInputDriver input;
+  TVoucherSearchTab& tab;
+  QTableWidget& grid;
+
+  TSearchScreen(TProgram& program, TEntryScreenState& state)
+      : screen(program, state), input((screen.setGeometry(0, 0, 1024, 768), screen)), tab(SearchTab(screen)),
+        grid((input.ClickButton("Button15"), *tab.Grid())) {}  // 検索実行
+
+  static TVoucherSearchTab& SearchTab(TInput3& screen) {
+    screen.PageControl1()->setCurrentIndex(static_cast<int>(TEntryTab::Search));
+    return *static_cast<TVoucherSearchTab*>(screen.findChild<QWidget*>("TabSheet6"));
+  }
+};
+
 class SearchRulesTest : public testing::EntryScreenFolderTest {
  protected:
   SearchRulesTest() {
@@ -85,13 +102,11 @@ TEST_F(SearchRulesTest, ACorrectionThatBreaksARuleIsRefusedAndNothingIsWritten) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     platform::testing::ScriptedMessageBoxes boxes;
-    TInput3 screen(Program(), state_);
-    screen.setGeometry(0, 0, 1024, 768);
-    testing::TInputDriver input(screen);
-    screen.PageControl1()->setCurrentIndex(static_cast<int>(TEntryTab::Search));
-    auto& tab = *static_cast<TVoucherSearchTab*>(screen.findChild<QWidget*>("TabSheet6"));
-    input.ClickButton("Button15");  // 検索実行
-    QTableWidget& grid = *tab.Grid();
+    TSearchScreen search(Program(), state_);
+    TInput3& screen = search.screen;
+    testing::TInputDriver& input = search.input;
+    TVoucherSearchTab& tab = search.tab;
+    QTableWidget& grid = search.grid;
     ASSERT_EQ(grid.rowCount(), 2);
 
     input.ClickCell(grid, c.row, c.column);
@@ -119,13 +134,11 @@ TEST_F(SearchRulesTest, ACorrectionThatBreaksARuleIsRefusedAndNothingIsWritten) 
 }
 
 TEST_F(SearchRulesTest, ACorrectionThatKeepsTheRulesIsWritten) {
-  TInput3 screen(Program(), state_);
-  screen.setGeometry(0, 0, 1024, 768);
-  testing::TInputDriver input(screen);
-  screen.PageControl1()->setCurrentIndex(static_cast<int>(TEntryTab::Search));
-  auto& tab = *static_cast<TVoucherSearchTab*>(screen.findChild<QWidget*>("TabSheet6"));
-  input.ClickButton("Button15");
-  QTableWidget& grid = *tab.Grid();
+  TSearchScreen search(Program(), state_);
+  TInput3& screen = search.screen;
+  testing::TInputDriver& input = search.input;
+  TVoucherSearchTab& tab = search.tab;
+  QTableWidget& grid = search.grid;
   // 30002 moves from Ａ銀行 to 現金: the code, then the sub-account cleared.
   input.ClickCell(grid, 1, kDebitCode);
   input.Press(Qt::Key_A, Qt::ControlModifier);
@@ -146,8 +159,8 @@ TEST_F(SearchRulesTest, ACorrectionThatKeepsTheRulesIsWritten) {
 // has: a correction onto a total account or a class that is no class (the
 // grid takes any class of two digits up to 20) is refused by 変更確定 with
 // its cause. The grid has no date and keeps a line's two amounts equal; a
-// code or sub-account the work chart lacks the grid does not post as typed,
-// so it never reaches the journal either.
+// code or sub-account the work chart lacks is kept as typed and refused
+// there too.
 TEST_F(SearchRulesTest, EveryBadLineOfTheTableTheGridCanHoldIsRefusedByTheWriteBack) {
   using testing::TBadLineKind;
   const TRows stored = Journal();
@@ -155,32 +168,29 @@ TEST_F(SearchRulesTest, EveryBadLineOfTheTableTheGridCanHoldIsRefusedByTheWriteB
     SCOPED_TRACE(bad.Name);
     int row = 0, column = 0;
     std::string typed = bad.Value == nullptr ? "" : bad.Value;
-    bool rules_refuse = true;  // posted by the grid, refused by the write-back
     switch (bad.Kind) {
       case TBadLineKind::TotalAccount: column = kDebitCode; break;
       case TBadLineKind::NoTaxClass: column = kDebitTax; break;
-      case TBadLineKind::UnknownAccount: column = kDebitCode, rules_refuse = false; break;
-      case TBadLineKind::UnknownSubAccount: row = 1, column = kDebitSub, rules_refuse = false; break;
+      case TBadLineKind::UnknownAccount: column = kDebitCode; break;
+      case TBadLineKind::UnknownSubAccount: row = 1, column = kDebitSub; break;
       case TBadLineKind::BeforeFiscalStart:  // no date in the grid
       case TBadLineKind::Unbalanced:         // one amount for both sides
         continue;
     }
     platform::testing::ScriptedMessageBoxes boxes;
-    TInput3 screen(Program(), state_);
-    screen.setGeometry(0, 0, 1024, 768);
-    testing::TInputDriver input(screen);
-    screen.PageControl1()->setCurrentIndex(static_cast<int>(TEntryTab::Search));
-    auto& tab = *static_cast<TVoucherSearchTab*>(screen.findChild<QWidget*>("TabSheet6"));
-    input.ClickButton("Button15");  // 検索実行
-    QTableWidget& grid = *tab.Grid();
+    TSearchScreen search(Program(), state_);
+    TInput3& screen = search.screen;
+    testing::TInputDriver& input = search.input;
+    TVoucherSearchTab& tab = search.tab;
+    QTableWidget& grid = search.grid;
     ASSERT_EQ(grid.rowCount(), 2);
     input.ClickCell(grid, row, column);
     ASSERT_TRUE(testing::GridEditorOpen(grid));
     input.Press(Qt::Key_A, Qt::ControlModifier);
     input.Type(typed.c_str());
     input.ClickCell(grid, 1 - row, 17);  // leaving the row posts it
-    ASSERT_TRUE(tab.Model().Pending() || !rules_refuse);
-    if (tab.Model().Pending()) {
+    ASSERT_TRUE(tab.Model().Pending());
+    {
       boxes.Answer(platform::mrYes);
       input.ClickButton("Button10");  // 変更確定
       const std::string place = "伝票番号 " + std::to_string(30001 + row) + " の 1 行目の" +
@@ -198,13 +208,11 @@ TEST_F(SearchRulesTest, EveryBadLineOfTheTableTheGridCanHoldIsRefusedByTheWriteB
 // and the message names voucher, line and cause, as the write-back's
 // refusal does; two rows one after the other, then mended and written.
 TEST_F(SearchRulesTest, AnUnknownCodeTypedInTheGridIsKeptMarkedAndTold) {
-  TInput3 screen(Program(), state_);
-  screen.setGeometry(0, 0, 1024, 768);
-  testing::TInputDriver input(screen);
-  screen.PageControl1()->setCurrentIndex(static_cast<int>(TEntryTab::Search));
-  auto& tab = *static_cast<TVoucherSearchTab*>(screen.findChild<QWidget*>("TabSheet6"));
-  input.ClickButton("Button15");
-  QTableWidget& grid = *tab.Grid();
+  TSearchScreen search(Program(), state_);
+  TInput3& screen = search.screen;
+  testing::TInputDriver& input = search.input;
+  TVoucherSearchTab& tab = search.tab;
+  QTableWidget& grid = search.grid;
   ASSERT_EQ(grid.rowCount(), 2);
   const TRows stored = Journal();
   auto type_into = [&](int row, int column, const char* text) {

@@ -343,15 +343,9 @@ TEST_F(JournalSharingTest, TwoProgramsCommittingToOneTableNeverFail) {
     MakeLedger();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     constexpr std::int32_t kOtherCodes = 1000000;
-    TOtherProgram other([&](int, int out) {
-      const TWriterCounts counts = CommitNewRecordsUntil(Folder(), forced, kOtherCodes, end);
-      return write(out, &counts, sizeof counts) == sizeof counts ? 0 : 4;
-    });
-    ASSERT_GT(other.Pid, 0);
-    const TWriterCounts own = CommitNewRecordsUntil(Folder(), forced, 1, end);
-    TWriterCounts theirs;
-    EXPECT_EQ(read(other.FromChild, &theirs, sizeof theirs), static_cast<ssize_t>(sizeof theirs));
-    EXPECT_EQ(other.Wait(), 0);
+    const auto [own, theirs, ok] = testing::RunInBothPrograms<TWriterCounts>(
+        1, kOtherCodes, [&](std::int32_t first) { return CommitNewRecordsUntil(Folder(), forced, first, end); });
+    ASSERT_TRUE(ok) << "the second program did not end well";
     std::cout << "commits " << own.Commits << " + " << theirs.Commits << ", failed "
               << own.Failed << " + " << theirs.Failed << "\n";
     EXPECT_GT(own.Commits, 0u);

@@ -337,15 +337,9 @@ TEST_F(SharedHeaderTest, TwoProgramsAddingAndDeletingAlwaysCountEveryRecord) {
     MakeLedger();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     constexpr std::int32_t kOtherCodes = 1000000;
-    TOtherProgram other([&](int, int out) {
-      const TLoopCounts counts = AppendAndDeleteUntil(Folder(), forced, kOtherCodes, end);
-      return write(out, &counts, sizeof counts) == sizeof counts ? 0 : 4;
-    });
-    ASSERT_GT(other.Pid, 0);
-    const TLoopCounts own = AppendAndDeleteUntil(Folder(), forced, 1, end);
-    TLoopCounts theirs;
-    EXPECT_EQ(read(other.FromChild, &theirs, sizeof theirs), static_cast<ssize_t>(sizeof theirs));
-    EXPECT_EQ(other.Wait(), 0);
+    const auto [own, theirs, ok] = testing::RunInBothPrograms<TLoopCounts>(
+        1, kOtherCodes, [&](std::int32_t first) { return AppendAndDeleteUntil(Folder(), forced, first, end); });
+    ASSERT_TRUE(ok) << "the second program did not end well";
     std::cout << (forced ? "forced flushes" : "no forced flushes") << ": commits " << own.Commits
               << " + " << theirs.Commits << ", failed " << own.Failed << " + " << theirs.Failed
               << ", counts that disagreed " << own.Disagreed << " + " << theirs.Disagreed << "\n";

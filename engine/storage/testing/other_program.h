@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -51,5 +52,29 @@ struct TOtherProgram {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 };
+
+// Runs `loop` in this program and in a second one side by side, each with its
+// own first code, and gives both programs' counts (the second program's are
+// zero with `ok` false when they did not come back).
+template <typename TCounts>
+struct TBothCounts {
+  TCounts Own{};
+  TCounts Theirs{};
+  bool Ok = false;
+};
+
+template <typename TCounts, typename TLoop>
+TBothCounts<TCounts> RunInBothPrograms(std::int32_t own_first_code, std::int32_t their_first_code, TLoop loop) {
+  TBothCounts<TCounts> both;
+  TOtherProgram other([&](int, int out) {
+    const TCounts counts = loop(their_first_code);
+    return write(out, &counts, sizeof counts) == sizeof counts ? 0 : 4;
+  });
+  if (other.Pid <= 0) return both;
+  both.Own = loop(own_first_code);
+  const bool read_all = read(other.FromChild, &both.Theirs, sizeof both.Theirs) == static_cast<ssize_t>(sizeof both.Theirs);
+  both.Ok = other.Wait() == 0 && read_all;
+  return both;
+}
 
 }  // namespace kura::testing
