@@ -2,13 +2,60 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/os/large_block.h"
 
 namespace app {
 
-void TRecordCopies::TBlockFree::operator()(void* block) const { platform::FreeLargeBlock(block); }
+namespace {
+
+// The blocks the last copies gave back, kept for the next: a breakdown run
+// again and again would otherwise have the system clear and map a year's
+// worth of fresh pages at every run. At most a large year's worth is kept.
+class TBlockPool {
+ public:
+  static constexpr std::size_t kMostKept = 40;
+
+  void* Take() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!kept_.empty()) {
+        void* block = kept_.back();
+        kept_.pop_back();
+        return block;
+      }
+    }
+    return platform::AllocateLargeBlock();
+  }
+  void Give(void* block) {
+    if (block == nullptr) return;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (kept_.size() < kMostKept) {
+        kept_.push_back(block);
+        return;
+      }
+    }
+    platform::FreeLargeBlock(block);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<void*> kept_;
+};
+
+TBlockPool& Pool() {
+  // Never destroyed: the blocks it keeps last as long as the program.
+  static auto* pool = new TBlockPool;
+  return *pool;
+}
+
+}  // namespace
+
+void TRecordCopies::TBlockFree::operator()(void* block) const { Pool().Give(block); }
 
 TRecordCopies::TRecordCopies(std::size_t record_size, std::size_t most_per_block) : record_size_(record_size) {
   if (record_size_ == 0 || record_size_ > platform::kLargeBlockBytes) throw std::invalid_argument("record size");
@@ -19,7 +66,7 @@ TRecordCopies::TRecordCopies(std::size_t record_size, std::size_t most_per_block
 
 std::uint32_t TRecordCopies::Add(const std::uint8_t* record) {
   const std::uint32_t number = count_;
-  if (number % per_block_ == 0) blocks_.emplace_back(platform::AllocateLargeBlock());
+  if (number % per_block_ == 0) blocks_.emplace_back(Pool().Take());
   std::memcpy(static_cast<std::uint8_t*>(blocks_.back().get()) + std::size_t{number % per_block_} * record_size_, record,
               record_size_);
   ++count_;

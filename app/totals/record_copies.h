@@ -4,7 +4,8 @@
 // buffer the size of a year's journal is mapped afresh at every run and
 // each of its pages faulted in at its first copy, which on a virtual
 // machine costs more than the copying itself. A large block comes in huge
-// pages, made present at once.
+// pages, made present at once, and the blocks of one run are kept for the
+// next.
 
 #include <cstddef>
 #include <cstdint>
