@@ -14,6 +14,11 @@ namespace {
 
 enum class TItemKind : std::uint8_t { Text = 1, Line = 2, Shape = 3 };
 
+// What an item's bytes hold besides its place down the page and its text.
+constexpr std::uint8_t kSized = 1;     // a size of its own
+constexpr std::uint8_t kMoved = 2;     // a place across the page
+constexpr std::uint8_t kMeasured = 4;  // its line and text heights
+
 template <typename T>
 void Put(std::string& out, const T& value) {
   out.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -148,20 +153,32 @@ bool TReportPageBytes::Write(const TPreparedPage& page, QByteArray& bytes) {
         kept_text.resolved_number_.reset();
         kept_text.resolved_date_.reset();
         kept_text.lines_.clear();
+        kept_text.line_height_ = 0;
+        kept_text.text_height_ = 0;
         kept_text.compiled_.reset();
         kept_text.field_ = nullptr;
       }
       shared_.push_back(std::move(kept));
     }
+    // Most items stand where their band puts them, at their object's own
+    // size, with no text of their own height: what is as the shared parts
+    // have it is left out.
+    const TReportPrintable& kept = *shared_[found->second];
+    const bool sized = std::memcmp(&object.Size, &kept.Size, sizeof object.Size) != 0;
+    const bool moved = item.OffsetX != 0;
+    const bool measured = text != nullptr && (text->line_height_ != 0 || text->text_height_ != 0);
     Put(out, found->second);
-    Put(out, item.OffsetX);
+    Put(out, static_cast<std::uint8_t>((sized ? kSized : 0) | (moved ? kMoved : 0) | (measured ? kMeasured : 0)));
+    if (moved) Put(out, item.OffsetX);
     Put(out, item.OffsetY);
-    Put(out, object.Size);
+    if (sized) Put(out, object.Size);
     if (text == nullptr) continue;
     const std::string& printed = text->PrintedText().bytes();
     PutBytes(out, printed.data(), static_cast<std::uint32_t>(printed.size()));
-    Put(out, text->line_height_);
-    Put(out, text->text_height_);
+    if (measured) {
+      Put(out, text->line_height_);
+      Put(out, text->text_height_);
+    }
     Put(out, static_cast<std::uint32_t>(text->lines_.size()));
     for (const QString& line : text->lines_)
       PutBytes(out, reinterpret_cast<const char*>(line.constData()), static_cast<std::uint32_t>(line.size() * sizeof(QChar)));
@@ -182,14 +199,17 @@ TPreparedPage TReportPageBytes::Read(const QByteArray& bytes) const {
     if (number >= shared_.size()) throw EReportError(ReportMessage(SReportOutputError, {"spool", "読めません"}));
     std::shared_ptr<TReportPrintable> object = shared_[number]->Copy();
     TPreparedItem& item = page.Items.emplace_back();
-    item.OffsetX = in.Get<double>();
+    const auto flags = in.Get<std::uint8_t>();
+    if ((flags & kMoved) != 0) item.OffsetX = in.Get<double>();
     item.OffsetY = in.Get<double>();
-    object->Size = in.Get<TPrintableSize>();
+    if ((flags & kSized) != 0) object->Size = in.Get<TPrintableSize>();
     if (auto* text = dynamic_cast<TReportText*>(object.get())) {
       const auto [printed, printed_size] = in.GetBytes();
       text->Text = Cp932String(std::string(printed, printed_size));
-      text->line_height_ = in.Get<double>();
-      text->text_height_ = in.Get<double>();
+      if ((flags & kMeasured) != 0) {
+        text->line_height_ = in.Get<double>();
+        text->text_height_ = in.Get<double>();
+      }
       const auto lines = in.Get<std::uint32_t>();
       text->lines_.reserve(lines);
       for (std::uint32_t l = 0; l < lines; ++l) {
