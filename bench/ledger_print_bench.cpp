@@ -20,7 +20,8 @@
 // the print button's preview screen shown (offscreen) while the pages are
 // made and counted on it, and once the last is made, the preview's own
 // 印刷 button, its print dialog answered to print every page into a PDF
-// file. Its 200,000-line row runs with KURA_BENCH_LARGE=1.
+// file: the pages the preview spooled, as they were made. Its 200,000-line
+// row runs with KURA_BENCH_LARGE=1.
 //
 // KURA_BENCH_KEEP_SHEET=<folder> keeps a copy of each written .xlsx there
 // (xlsx_<lines>.xlsx), and of each PDF (ledgers_<lines>.pdf), to be opened
@@ -300,10 +301,11 @@ void BM_AllLedgersToSpool(benchmark::State& state, int lines) {
   });
 }
 
-// The print from the preview into a PDF file, as the print dialog's "print
-// to file" does: the pages spooled for the preview as the print button
-// spools them, then made again onto the printer by the preview's print
-// button. The row's time is the second step's; `spool_s` is the first's.
+// The pages spooled as the print button spools them, then made again onto
+// a printer printing to a PDF file (PrintGeneralLedgerPages), as the
+// preview's print button did before it printed the spooled pages: beside
+// BM_AllLedgersThroughPreview, the cost of making the pages a second time.
+// The row's time is the second step's; `spool_s` is the first's.
 void BM_AllLedgersPrintedFromPreview(benchmark::State& state, int lines) {
   RunRow(state, [&] {
     TLedgerPrintScreen screen(lines);

@@ -5,8 +5,10 @@
 // values, as a query component runs it; both engines read every row of the
 // result, and each row checks that both return the same figure:
 // - keyed SELECT by the primary key (1,000 random entries), SQLite's inside
-//   one read transaction and ours each with its own read lock, again both
-//   each with its own, and again both inside one transaction;
+//   one read transaction and ours each with its own read lock (a comparison
+//   of the locking as much as of the lookups, labelled so), again both each
+//   with its own (the fair comparison outside a transaction), and again
+//   both inside one transaction;
 // - a range on the secondary date index (200 days, about 150 rows each);
 // - a filtered scan on one field no index serves;
 // - a two-table join on the indexed account code (for 200 days);
@@ -252,14 +254,16 @@ void WarmUpKeyedLookups() {
 
 void BM_SqlKeyedSelect(benchmark::State& state) {
   RunKeyedSelect(state, 7, TLookupLocking::OursEachPeerOnce);
-  state.SetLabel("keyed SELECT by the primary key");
+  // Not alike: the row beside it, each side locking per execution, is the
+  // fair comparison of the two engines' lookups.
+  state.SetLabel("keyed SELECT outside a transaction: ours a read lock each, SQLite one read transaction");
 }
 
 // Entries drawn apart for each keyed row, so that no lookup repeats one of
 // another keyed row.
 void BM_SqlKeyedSelectEachLocked(benchmark::State& state) {
   RunKeyedSelect(state, 17, TLookupLocking::BothEach);
-  state.SetLabel("keyed SELECT, each execution its own read lock");
+  state.SetLabel("keyed SELECT outside a transaction, both a read lock each (alike)");
 }
 
 void BM_SqlKeyedSelectInOneTransaction(benchmark::State& state) {

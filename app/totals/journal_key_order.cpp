@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "app/totals/record_copies.h"
 #include "platform/data/field.h"
 #include "platform/data/fields.h"
 #include "platform/data/index_defs.h"
@@ -32,6 +33,13 @@ bool OnlyStoredFields(kura::TKuraTable& journal) {
     if (journal.Fields()[i]->FieldKind() != platform::fkData) return false;
   }
   return true;
+}
+
+// The voucher and line numbers as one number that sorts as the pair does.
+std::uint64_t SortKey(const std::pair<int, int>& key) {
+  constexpr std::uint32_t kSign = 0x80000000u;
+  return (std::uint64_t{static_cast<std::uint32_t>(key.first) ^ kSign} << 32) |
+         (static_cast<std::uint32_t>(key.second) ^ kSign);
 }
 
 }  // namespace
@@ -91,14 +99,17 @@ std::optional<bool> TJournalKeyOrder::ForEachAsStored(const TLineVisit& each) {
 }
 
 std::optional<bool> TJournalKeyOrder::ForEachSorted(const TLineVisit& each) {
-  // Room for every record at once: growing a buffer this size would hold
-  // the old and the new one together.
-  const auto size = static_cast<std::size_t>(journal_.ScannedRecordSize());
-  const auto expected = static_cast<std::size_t>(std::max(journal_.RecordCount(), 0));
-  std::vector<std::uint8_t> records;
-  records.reserve(size * expected);
-  std::vector<std::pair<TKey, std::size_t>> order;
-  order.reserve(expected);
+  TRecordCopies copies(static_cast<std::size_t>(journal_.ScannedRecordSize()));
+  // Each copy's key and number: the sort moves these, not the records.
+  struct TPlace {
+    std::uint64_t key;
+    std::uint32_t number;
+    bool operator<(const TPlace& other) const {
+      return key != other.key ? key < other.key : number < other.number;
+    }
+  };
+  std::vector<TPlace> order;
+  order.reserve(static_cast<std::size_t>(std::max(journal_.RecordCount(), 0)));
   bool numbered = true;
   journal_.ScanRecordBytes([&](const std::uint8_t* record) {
     const std::optional<TKey> key = KeyOf(record);
@@ -106,13 +117,12 @@ std::optional<bool> TJournalKeyOrder::ForEachSorted(const TLineVisit& each) {
       numbered = false;
       return;
     }
-    order.emplace_back(*key, records.size());
-    records.insert(records.end(), record, record + size);
+    order.push_back({SortKey(*key), copies.Add(record)});
   });
   if (!numbered) return std::nullopt;
   std::sort(order.begin(), order.end());
-  for (const auto& [key, at] : order) {
-    const std::uint8_t* record = records.data() + at;
+  for (const TPlace& place : order) {
+    const std::uint8_t* record = copies.At(place.number);
     bool go_on = true;
     journal_.ShowScannedRecord(record, [&] { go_on = each(record); });
     if (!go_on) return false;

@@ -156,6 +156,8 @@ class TReportText : public TReportPrintable {
   double NeededHeight() const override;
 
  private:
+  // Keeps a text as it prints, and makes it again so.
+  friend class TReportPageBytes;
   void DrawVertical(TReportPrinter& printer, const QRectF& box, const QString& text) const;
   void DrawLines(TReportPrinter& printer, const QRectF& box) const;
   void BreakLines(const Cp932String& text);

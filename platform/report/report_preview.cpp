@@ -108,9 +108,18 @@ void TReportPreview::SetSpool(std::shared_ptr<const TReportSpool> spool, std::fu
 }
 
 bool TReportPreview::SpoolGrew() {
-  if (image_.isNull() && PageCount() > 0) Redraw();
-  else UpdateControls();
+  // The first page shows at once; after it the counter and the events
+  // follow a few times a second, not at every page: redrawn for each of a
+  // year's thousands of pages, they cost a tenth of the making.
+  if (image_.isNull() && PageCount() > 0) {
+    Redraw();
+  } else if (since_shown_.isValid() && since_shown_.elapsed() < kShownEveryMs) {
+    return isVisible();
+  } else {
+    UpdateControls();
+  }
   QCoreApplication::processEvents();
+  since_shown_.start();
   return isVisible();
 }
 

@@ -3,6 +3,7 @@
 // (buttons and PageUp/PageDown/Home/End), zoom and a print button. A plain
 // widget, so that the program can show it inside its own modal screen.
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
 
@@ -35,8 +36,9 @@ class TReportPreview : public QWidget {
   // while the rest are made, and closing the preview stops the print. `fill`
   // calls SpoolGrew() after each page it adds.
   void SetSpool(std::shared_ptr<const TReportSpool> spool, std::function<void(TReportPreview&)> fill);
-  // Shows the first page once there is one and counts the pages made so far;
-  // false once the preview was closed (the print stops).
+  // Shows the first page once there is one and counts the pages made so far
+  // (a few times a second); false once the preview was closed (the print
+  // stops).
   bool SpoolGrew();
   // True while the pages are still being made.
   bool Filling() const { return filling_; }
@@ -79,6 +81,9 @@ class TReportPreview : public QWidget {
   TPreparedReport report_;
   std::shared_ptr<const TReportSpool> spool_;
   bool filling_ = false;
+  // Since the page counter was last shown while the pages are made.
+  static constexpr int kShownEveryMs = 40;
+  QElapsedTimer since_shown_;
   int page_index_ = 0;
   double zoom_ = 1.0;
   QImage image_;

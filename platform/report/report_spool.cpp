@@ -43,16 +43,21 @@ TReportSpool::TReportSpool(std::string name)
 
 void TReportSpool::AddPage(const TPreparedPage& page) {
   if (pages_.empty()) title_ = ReportPageTitle(page);
-  SpoolPicture picture;
-  QPainter painter;
-  painter.begin(&picture);
-  TReportPrinter printer(painter, kSpoolDpi, kSpoolDpi);
-  DrawReportPage(page, printer);
-  painter.end();
-  // A page's drawing commands pack to a fraction of their size: a year of
-  // ledgers stays a modest file.
-  const QByteArray packed = qCompress(reinterpret_cast<const uchar*>(picture.data()), static_cast<int>(picture.size()), 1);
   PageRecord record;
+  QByteArray bytes;
+  record.kept = page_bytes_.Write(page, bytes);
+  if (!record.kept) {
+    SpoolPicture picture;
+    QPainter painter;
+    painter.begin(&picture);
+    TReportPrinter printer(painter, kSpoolDpi, kSpoolDpi);
+    DrawReportPage(page, printer);
+    painter.end();
+    bytes = QByteArray(picture.data(), static_cast<qsizetype>(picture.size()));
+  }
+  // A page packs to a fraction of its size: a year of ledgers stays a
+  // modest file.
+  const QByteArray packed = qCompress(bytes, 1);
   record.offset = file_.size();
   record.size = packed.size();
   record.width = page.Width;
@@ -62,13 +67,27 @@ void TReportSpool::AddPage(const TPreparedPage& page) {
   pages_.push_back(record);
 }
 
-void TReportSpool::DrawPage(int index, TReportPrinter& printer) const {
-  const PageRecord& record = pages_.at(static_cast<std::size_t>(index));
+QByteArray TReportSpool::ReadRecord(const PageRecord& record) const {
   QByteArray bytes;
   if (file_.seek(record.offset)) bytes = file_.read(record.size);
   if (bytes.size() == record.size) bytes = qUncompress(bytes);
   if (bytes.isEmpty())
     throw EReportError(ReportMessage(SReportOutputError, {file_.fileName().toStdString(), "読めません"}));
+  return bytes;
+}
+
+std::optional<TPreparedPage> TReportSpool::KeptPage(int index) const {
+  const PageRecord& record = pages_.at(static_cast<std::size_t>(index));
+  if (!record.kept) return std::nullopt;
+  return page_bytes_.Read(ReadRecord(record));
+}
+
+void TReportSpool::DrawPage(int index, TReportPrinter& printer) const {
+  if (std::optional<TPreparedPage> page = KeptPage(index)) {
+    DrawReportPage(*page, printer);
+    return;
+  }
+  const QByteArray bytes = ReadRecord(pages_.at(static_cast<std::size_t>(index)));
   SpoolPicture picture;
   picture.setData(bytes.constData(), static_cast<uint>(bytes.size()));
   QPainter& painter = printer.Canvas();
@@ -118,9 +137,22 @@ bool PrintSpoolWithDialog(const TReportSpool& spool, QWidget* parent, const TSpo
   return true;
 }
 
-void PrintSpool(const TReportSpool& spool, QPrinter& printer, int first, int last) {
+void PrintSpool(const TReportSpool& spool, QPrinter& printer, int first, int last,
+                const std::function<void()>& printed) {
   if (first > last) return;
   if (printer.docName().isEmpty()) printer.setDocName(QString::fromStdString(PrintJobName(spool.Title())));
+  // Pages kept as they were made print as the report's own print does.
+  bool all_kept = true;
+  for (int i = first; i <= last && all_kept; ++i) all_kept = spool.PageKept(i);
+  if (all_kept) {
+    TReportPrintPages print(printer);
+    for (int i = first; i <= last; ++i) {
+      print.AddPage(*spool.KeptPage(i));
+      if (printed) printed();
+    }
+    print.Close();
+    return;
+  }
   auto layout = [&spool](int index) {
     QPageSize size(QSizeF(spool.PageWidth(index), spool.PageHeight(index)), QPageSize::Millimeter, QString(),
                    QPageSize::ExactMatch);
@@ -139,6 +171,7 @@ void PrintSpool(const TReportSpool& spool, QPrinter& printer, int first, int las
     }
     TReportPrinter device(painter, printer.resolution(), printer.resolution());
     spool.DrawPage(i, device);
+    if (printed) printed();
   }
   painter.end();
 }

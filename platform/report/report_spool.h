@@ -1,9 +1,13 @@
 #pragma once
-// Prepared pages kept on disk instead of in memory: each page is recorded as
-// it is made (its drawing commands, as a QPicture) into a temporary file, and
-// drawn again from there on whatever device asks for it. The preview and the
-// printer reach any page of a print of thousands of pages while the process
-// holds only the page index.
+// Prepared pages kept on disk instead of in memory: each page is written as
+// it is made into a temporary file, and drawn again from there on whatever
+// device asks for it. The preview and the printer reach any page of a print
+// of thousands of pages while the process holds only the page index.
+//
+// A page of texts, lines and shapes is kept as the page itself
+// (TReportPageBytes) and printed as a print straight from the report prints
+// it; a page with any other printable is kept as a recording of its drawing
+// (a QPicture), which plays back slower and draws bold text plain.
 
 #include <QImage>
 #include <QPainter>
@@ -11,10 +15,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/report/report.h"
+#include "platform/report/report_page_bytes.h"
 #include "platform/report/report_printer.h"
 
 class QPrinter;
@@ -43,17 +49,26 @@ class TReportSpool {
   void AddPage(const TPreparedPage& page);
   // Draws page `index` on the printer's canvas as DrawReportPage draws it.
   void DrawPage(int index, TReportPrinter& printer) const;
+  // Whether page `index` is kept as it was made (else as a recording).
+  bool PageKept(int index) const { return pages_.at(static_cast<std::size_t>(index)).kept; }
+  // Page `index` as it was made; nullopt for a page kept as a recording.
+  std::optional<TPreparedPage> KeptPage(int index) const;
 
  private:
   struct PageRecord {
     qint64 offset = 0;
     qint64 size = 0;
     double width = 210, height = 297;
+    // The page itself (else a recording of its drawing).
+    bool kept = false;
   };
+  QByteArray ReadRecord(const PageRecord& record) const;
+
   std::string name_;
   std::string title_;
   mutable QTemporaryFile file_;
   std::vector<PageRecord> pages_;
+  TReportPageBytes page_bytes_;
 };
 
 // Page `index` as a white image of `dpi` dots per inch.
@@ -61,8 +76,10 @@ QImage RenderSpoolPage(const TReportSpool& spool, int index, double dpi);
 
 // Prints pages first..last (from 0) of the spool on the printer, which the
 // caller has set up; a job the caller left unnamed is named after the
-// report's title.
-void PrintSpool(const TReportSpool& spool, QPrinter& printer, int first, int last);
+// report's title. `printed`, when given, hears of each page printed and
+// may throw to stop the print.
+void PrintSpool(const TReportSpool& spool, QPrinter& printer, int first, int last,
+                const std::function<void()>& printed = {});
 
 // Prints pages first..last (from 0) of a spooled report on the printer.
 using TSpoolPrint = std::function<void(QPrinter& printer, int first, int last)>;

@@ -9,11 +9,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 
 #include <array>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 
 #include "platform/report/report_layout.h"
 #include "platform/report/report_output.h"
@@ -136,6 +140,95 @@ TEST(ReportSpoolTest, SpooledPagesDrawAsTheyDrewFromMemoryInAnyOrder) {
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(spooled_box[k], direct_box[k], direct.width() / 100) << k;
     EXPECT_LT(DifferingShare(direct, spooled), 0.1);
   }
+}
+
+// A printable of the program's own kind: a spool cannot keep it as a page,
+// only as a recording of its drawing.
+class TOwnMark : public TReportPrintable {
+ public:
+  TOwnMark() { Size = {10, 10, 200, 100}; }
+  void Print(TReportPrinter& printer, double ox, double oy) const override {
+    printer.Canvas().fillRect(QRectF(printer.XPos(ox + Size.Left), printer.YPos(oy + Size.Top),
+                                     printer.XSize(Size.Width), printer.YSize(Size.Height)),
+                              Qt::black);
+  }
+};
+
+// Pages of texts, lines and shapes are kept as the pages themselves: each
+// item comes back in its place, size, font (bold kept), text and wrapped
+// lines, draws pixel for pixel as the page made, and the pages print to a
+// PDF as the report's own print writes them. A page with any other
+// printable is kept as a recording, which still draws.
+TEST(ReportSpoolTest, PagesOfTextsLinesAndShapesAreKeptAsTheyWereMade) {
+  auto report = LoadReportLayout(testing::ReportLayoutPath("sample_ledger.json"));
+  // One description long enough to wrap onto several lines.
+  auto data = testing::MakeLedgerDataSet(
+      120, 30, {{5, "教材費の支払（前期分、第一学年から第三学年までの全クラス）および実習用の消耗品と備品の購入代金の精算"}});
+  report->SetDataSet("ledger", data.get());
+  report->SetVariable("corporation", TVariant(Cp932String::FromUtf8("見本学園")));
+  report->DateFormatter = testing::FakeEraDate;
+  const TPreparedReport whole = report->Prepare();
+  TReportSpool spool("sample_ledger");
+  report->Prepare([&spool](TPreparedPage&& page) { spool.AddPage(page); });
+  ASSERT_EQ(spool.PageCount(), whole.PageCount());
+  bool bold = false, wrapped = false, line = false;
+  for (int i = 0; i < whole.PageCount(); ++i) {
+    SCOPED_TRACE("page " + std::to_string(i));
+    ASSERT_TRUE(spool.PageKept(i));
+    const std::optional<TPreparedPage> kept = spool.KeptPage(i);
+    ASSERT_TRUE(kept);
+    const TPreparedPage& made = whole.Pages[static_cast<std::size_t>(i)];
+    EXPECT_EQ(kept->Width, made.Width);
+    EXPECT_EQ(kept->Height, made.Height);
+    ASSERT_EQ(kept->Items.size(), made.Items.size());
+    for (std::size_t k = 0; k < made.Items.size(); ++k) {
+      const TReportPrintable& was = *made.Items[k].Object;
+      const TReportPrintable& is = *kept->Items[k].Object;
+      ASSERT_EQ(typeid(is), typeid(was)) << k;
+      EXPECT_EQ(kept->Items[k].OffsetX, made.Items[k].OffsetX) << k;
+      EXPECT_EQ(kept->Items[k].OffsetY, made.Items[k].OffsetY) << k;
+      EXPECT_EQ(is.Size.Height, was.Size.Height) << k;
+      line = line || typeid(is) == typeid(TReportLine);
+      const auto* was_text = dynamic_cast<const TReportText*>(&was);
+      if (was_text == nullptr) continue;
+      const auto& is_text = dynamic_cast<const TReportText&>(is);
+      EXPECT_EQ(is_text.PrintedText(), was_text->PrintedText()) << k;
+      EXPECT_TRUE(is_text.Font == was_text->Font) << k;
+      EXPECT_EQ(is_text.PrintedLines(), was_text->PrintedLines()) << k;
+      bold = bold || is_text.Font.Bold;
+      wrapped = wrapped || is_text.PrintedLines().size() > 1;
+    }
+    EXPECT_TRUE(RenderReportPage(*kept, 96) == RenderReportPage(made, 96));
+  }
+  // The layout has bold texts, wrapped texts and lines.
+  EXPECT_TRUE(bold);
+  EXPECT_TRUE(wrapped);
+  EXPECT_TRUE(line);
+
+  const QString straight_pdf = QDir::tempPath() + "/kura_spool_kept_straight.pdf";
+  const QString spooled_pdf = QDir::tempPath() + "/kura_spool_kept_spooled.pdf";
+  QPrinter straight(QPrinter::HighResolution);
+  straight.setOutputFormat(QPrinter::PdfFormat);
+  straight.setOutputFileName(straight_pdf);
+  PrintReport(whole, straight);
+  QPrinter spooled(QPrinter::HighResolution);
+  spooled.setOutputFormat(QPrinter::PdfFormat);
+  spooled.setOutputFileName(spooled_pdf);
+  int printed = 0;
+  PrintSpool(spool, spooled, 0, spool.PageCount() - 1, [&printed] { ++printed; });
+  EXPECT_EQ(printed, spool.PageCount());
+  EXPECT_EQ(testing::PdfLayoutText(spooled_pdf.toStdString()), testing::PdfLayoutText(straight_pdf.toStdString()));
+  EXPECT_EQ(QFileInfo(spooled_pdf).size(), QFileInfo(straight_pdf).size());
+  QFile::remove(straight_pdf);
+  QFile::remove(spooled_pdf);
+
+  TPreparedPage own;
+  own.Items.push_back({std::make_shared<TOwnMark>(), 0, 0});
+  spool.AddPage(own);
+  const int last = spool.PageCount() - 1;
+  EXPECT_FALSE(spool.PageKept(last));
+  EXPECT_FALSE(spool.KeptPage(last));
+  EXPECT_EQ(InkBox(RenderSpoolPage(spool, last, 96)), InkBox(RenderReportPage(own, 96)));
 }
 
 // A job in the printer queue is named after the report's title: the

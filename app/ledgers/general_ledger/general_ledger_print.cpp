@@ -203,17 +203,32 @@ void PrintGeneralLedgerPages(TProgram& program, const TLedgerPrintJob& job, QPri
     QFile::remove(printer.outputFileName());
 }
 
+void PrintSpooledLedgerPages(const platform::TReportSpool& spool, QPrinter& printer, int first, int last) {
+  platform::ScopedProgress progress(Cp932String::FromUtf8("印刷しています"), last >= first ? last - first + 1 : 0);
+  bool cancelled = false;
+  try {
+    platform::PrintSpool(spool, printer, first, last, [&] {
+      progress.gauge().Step(1);
+      if (!progress.gauge().Cancelled()) return;
+      cancelled = true;
+      throw platform::EAbort();
+    });
+  } catch (const platform::EAbort&) {
+  }
+  // The pages sent to a printer are gone; a file stopped halfway is not left.
+  if (cancelled && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+    QFile::remove(printer.outputFileName());
+}
+
 void PreviewGeneralLedger(TProgram& program, const TLedgerPrintJob& job, QWidget* owner) {
   // Every ledger of the year runs to thousands of pages: each page goes to
   // the disk spool as it is made while the preview already shows the first,
   // and closing the preview stops the print.
   auto spool = std::make_shared<platform::TReportSpool>("general_ledger");
   platform::ShowReportPreview(spool, owner, [&program, &job, spool](platform::TReportPreview& preview) {
-    // The print button makes the pages again straight onto the printer:
-    // faster than playing the spool back, and with the bold text the spool
-    // loses.
-    preview.SpoolPrint = [&program, &job](QPrinter& printer, int first, int last) {
-      PrintGeneralLedgerPages(program, job, printer, first, last);
+    // The print button prints the pages the spool keeps, as they were made.
+    preview.SpoolPrint = [spool](QPrinter& printer, int first, int last) {
+      PrintSpooledLedgerPages(*spool, printer, first, last);
     };
     auto keep_going = [&preview] {
       if (!preview.SpoolGrew()) throw platform::EAbort();

@@ -12,6 +12,10 @@
 class QPrinter;
 class QWidget;
 
+namespace platform {
+class TReportSpool;
+}
+
 namespace app {
 
 class TProgram;
@@ -23,10 +27,14 @@ platform::TPreparedReport PrepareGeneralLedgerPrint(TProgram& program, const TLe
 int RunGeneralLedgerPrint(TProgram& program, const TLedgerPrintJob& job, const platform::TReportPageSink& sink,
                           const std::function<void(int)>& counted = {});
 // The pages first..last (from 0; a negative last runs to the end) made again
-// and printed straight on the printer, which the caller has set up: what the
-// preview's print button prints. The progress gauge counts the pages; its
-// cancel stops the print, and a PDF file cancelled is removed.
+// and printed straight on the printer, which the caller has set up. The
+// progress gauge counts the pages; its cancel stops the print, and a PDF
+// file cancelled is removed.
 void PrintGeneralLedgerPages(TProgram& program, const TLedgerPrintJob& job, QPrinter& printer, int first, int last);
+// The pages first..last (from 0) of the preview's spool printed as they were
+// made, with the same gauge and cancel: what the preview's print button
+// prints.
+void PrintSpooledLedgerPages(const platform::TReportSpool& spool, QPrinter& printer, int first, int last);
 // The same in the report preview, from which the user prints: the pages are
 // spooled to disk and the first shows before the last is made.
 void PreviewGeneralLedger(TProgram& program, const TLedgerPrintJob& job, QWidget* owner);

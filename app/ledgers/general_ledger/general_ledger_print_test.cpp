@@ -260,7 +260,7 @@ TEST_F(LongLedgerPrintTest, ThePreviewShowsTheFirstPageWhileTheRestAreMadeAndClo
   }
 }
 
-TEST_F(LongLedgerPrintTest, ThePreviewPrintsTheChosenPagesMadeAgain) {
+TEST_F(LongLedgerPrintTest, ThePreviewPrintsTheChosenPagesAsItMadeThem) {
   platform::testing::ScriptedProgressGauge gauge;
   Print([](TLedgerPrintRequest& r) { r.Mode = 3; }, "general_ledger_spooled");
   const platform::TPreparedReport prepared = pages_;
