@@ -1,5 +1,6 @@
 #include "platform/ui/qt_unsaved_guard.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -27,7 +28,9 @@ class UnsavedGuard : public QObject {
     }
     // A close that settles asks once; the close it lets go on is not asked
     // about again.
-    if (event->type() != QEvent::Close || !settle_ || settling_ || !holds_unsaved_()) return false;
+    if (event->type() != QEvent::Close || !settle_ || settling_) return false;
+    HandOverOpenEditor(screen_);
+    if (!holds_unsaved_()) return false;
     settling_ = true;
     const bool go = settle_();
     settling_ = false;
@@ -47,6 +50,16 @@ class UnsavedGuard : public QObject {
 
 void GuardUnsavedData(QDialog& screen, std::function<bool()> holds_unsaved, std::function<bool()> settle) {
   new UnsavedGuard(screen, std::move(holds_unsaved), std::move(settle));
+}
+
+void HandOverOpenEditor(QWidget& screen) {
+  QWidget* focus = screen.focusWidget();
+  for (QWidget* up = focus != nullptr ? focus->parentWidget() : nullptr; up != nullptr; up = up->parentWidget()) {
+    auto* view = qobject_cast<QAbstractItemView*>(up);
+    if (view == nullptr) continue;
+    if (view->viewport()->isAncestorOf(focus)) view->setFocus(Qt::OtherFocusReason);
+    return;
+  }
 }
 
 bool CloseScreensOver(QWidget& window) {

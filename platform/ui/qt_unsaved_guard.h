@@ -22,6 +22,11 @@ namespace platform {
 // guard lives as long as the screen.
 void GuardUnsavedData(QDialog& screen, std::function<bool()> holds_unsaved, std::function<bool()> settle = {});
 
+// A grid cell's editor open in `screen` with the focus hands its text over
+// to its grid, as it does when the user clicks elsewhere: a close stores
+// what is typed there too.
+void HandOverOpenEditor(QWidget& screen);
+
 // Closes the screens open over `window` (its modal screens, the topmost
 // first), each as its close box closes it: false, with the rest left open,
 // when one stays open to keep its data.

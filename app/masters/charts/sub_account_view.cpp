@@ -133,9 +133,7 @@ bool THojokamoku::CellBeingTyped() const {
 }
 
 bool THojokamoku::StoreTypedRow() {
-  // A cell still being typed in hands its text over as its editor loses
-  // the focus.
-  grid_->setFocus();
+  platform::HandOverOpenEditor(*this);
   if (dirty_row_ >= 0) RowLeft(dirty_row_);
   return dirty_row_ < 0;
 }

@@ -28,10 +28,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTimer>
 #include <QWindow>
 
@@ -167,6 +169,9 @@ QModelIndex EditableCell(QAbstractItemView& grid) {
   for (int row = 0; row < std::min(model->rowCount(), 5); ++row)
     for (int column = 0; column < model->columnCount(); ++column) {
       const QModelIndex index = model->index(row, column);
+      if (auto* table = qobject_cast<QTableView*>(&grid);
+          table != nullptr && (table->isColumnHidden(column) || table->columnWidth(column) == 0))
+        continue;
       if (model->flags(index) & Qt::ItemIsEditable) return index;
     }
   return {};
@@ -194,7 +199,7 @@ bool HasWriteButton(QWidget& screen) {
   for (QAbstractButton* button : screen.findChildren<QAbstractButton*>()) {
     if (!button->isVisible()) continue;
     const QString text = button->text();
-    for (const char* word : {"書込", "書き込", "登録", "保存", "確定"})
+    for (const char* word : {"書込", "書き込", "登録", "確定"})
       if (text.contains(QString::fromUtf8(word))) return true;
   }
   return false;
@@ -229,12 +234,23 @@ class ScreenSweepTest : public platform::testing::TempFolderTest {
                            const std::function<void(QDialog&)>& act) {
     std::set<QDialog*> handled;
     QTimer poll;
-    QDeadlineTimer deadline(60000);
+    QDeadlineTimer deadline(20000);
     QObject::connect(&poll, &QTimer::timeout, [&] {
       auto* shown = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       if (deadline.hasExpired()) {
-        ADD_FAILURE() << name << ": a window in the way";
-        if (shown != nullptr) shown->QDialog::done(QDialog::Rejected);
+        // A window that is no screen, or one that does not close: named,
+        // and closed, so that the sweep goes on.
+        std::string in_way;
+        for (QWidget* top : QApplication::topLevelWidgets())
+          if (top->isVisible() && top != &window)
+            in_way += std::string(" ") + top->metaObject()->className() + " " + top->objectName().toStdString();
+        ADD_FAILURE() << name << ": in the way:" << in_way;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+          if (!top->isVisible() || top == &window) continue;
+          if (auto* dialog = qobject_cast<QDialog*>(top)) dialog->QDialog::done(QDialog::Rejected);
+          else top->hide();
+        }
+        deadline.setRemainingTime(20000);
         return;
       }
       if (shown == nullptr || !shown->isVisible() || handled.count(shown) != 0) return;
@@ -246,7 +262,16 @@ class ScreenSweepTest : public platform::testing::TempFolderTest {
       QApplication::setActiveWindow(shown);
       platform::testing::SettleEvents();
       act(*shown);
-      if (held && held->isVisible()) held->QDialog::done(QDialog::Rejected);
+      if (held && held->isVisible()) {
+        // A cell's editor holding a text the screen refused is let go first.
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != nullptr && focus->parentWidget() != nullptr &&
+            qobject_cast<QAbstractItemView*>(focus->parentWidget()->parentWidget()) != nullptr) {
+          QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+          QApplication::sendEvent(focus, &escape);
+        }
+        held->QDialog::done(QDialog::Rejected);
+      }
       platform::testing::SettleEvents();
       poll.start();
     });
@@ -281,6 +306,8 @@ TEST_F(ScreenSweepTest, EveryBoxSelectsOnEntryAndNoWayOfLeavingDropsWhatWasTyped
 
   const std::vector<std::string> names = ScreenNames();
   for (const std::string& name : names) {
+    // SWEEP_ONLY=<screen> sweeps that screen alone, to look into a failure.
+    if (qEnvironmentVariableIsSet("SWEEP_ONLY") && qgetenv("SWEEP_ONLY").toStdString() != name) continue;
     SCOPED_TRACE(name);
     // Entering each box, and a window switch over it.
     OnEachDialog(screens, name, window, [&](QDialog& screen) {
@@ -313,7 +340,8 @@ TEST_F(ScreenSweepTest, EveryBoxSelectsOnEntryAndNoWayOfLeavingDropsWhatWasTyped
       QLineEdit* text = TextOf(box);
       EXPECT_EQ(text->selectedText(), text->text())
           << shown << "." << box->objectName().toStdString() << " lost its selection in a window switch";
-      const QString value = ValueFor(box, 0);
+      // A date box takes a whole date typed over it.
+      const QString value = qobject_cast<QDateTimeEdit*>(box) != nullptr ? text->text() : ValueFor(box, 0);
       const int beeped = beeps.count();
       Type(box, value);
       if (box->hasFocus() && beeps.count() == beeped) {
@@ -343,14 +371,16 @@ TEST_F(ScreenSweepTest, EveryBoxSelectsOnEntryAndNoWayOfLeavingDropsWhatWasTyped
         }
         for (QAbstractItemView* grid : screen.findChildren<QAbstractItemView*>()) {
           if (!held || QApplication::activeModalWidget() != &screen) return;
-          if (!grid->isVisible() || !grid->isEnabled()) continue;
+          if (!grid->isVisible() || !grid->isEnabled() || qobject_cast<QHeaderView*>(grid) != nullptr) continue;
           const QModelIndex cell = EditableCell(*grid);
           if (!cell.isValid()) continue;
           grid->setFocus(Qt::TabFocusReason);
           grid->setCurrentIndex(cell);
           platform::testing::SettleEvents();
           Type(grid, QString::number(round));
-          left.typed = true;
+          // Typed when the cell's editor took it.
+          for (QLineEdit* editor : grid->viewport()->findChildren<QLineEdit*>())
+            left.typed = left.typed || editor->isVisible();
         }
         if (!held || QApplication::activeModalWidget() != &screen) return;
         QAbstractButton* close_button = CloseButton(screen);
