@@ -155,6 +155,7 @@ TEST_F(EntryClosingTest, TheCloseBoxAsksAboutACorrectionAndYesWritesIt) {
     ~Restore() { platform::SetMessageBoxService(scripted); }
   } restore{platform::SetMessageBoxService(&qt_boxes)};
   auto screen = OpenScreen();
+  screen->setGeometry(0, 0, 1024, 768);
   {
     // Each box that comes up is kept and answered はい (its first button
     // when it has none).
@@ -183,6 +184,7 @@ TEST_F(EntryClosingTest, TheCloseBoxAsksAboutACorrectionAndYesWritesIt) {
       input.Enter();
     }
     EXPECT_EQ(told, std::vector<std::string>{});
+    platform::testing::SaveScreenshot(*screen, "voucher_before_close.png");
     screen->windowHandle()->close();
     platform::testing::SettleEvents();
     EXPECT_EQ(told, std::vector<std::string>{kQuestion});
