@@ -29,6 +29,7 @@
 #include "platform/ui/qt_elided_label.h"
 #include "platform/ui/qt_japanese.h"
 #include "platform/ui/qt_text.h"
+#include "platform/ui/qt_unsaved_guard.h"
 
 namespace app {
 
@@ -229,6 +230,12 @@ bool Tmain::FormActivate() {
 }
 
 void Tmain::closeEvent(QCloseEvent* event) {
+  // The screens open over the window close first, each as its close box
+  // closes it: one that keeps its typed data keeps the program running.
+  if (!platform::CloseScreensOver(*this)) {
+    event->ignore();
+    return;
+  }
   QMainWindow::closeEvent(event);
   // The program ends here and only here: not when its last visible window
   // closes, which a message over a screen is while this window hides.

@@ -300,6 +300,19 @@ TEST_F(MenuScreenBoxesTest, ClosingAMessageOrTheToolsWindowOfTheVoucherScreenLea
                EXPECT_FALSE(window.isVisible()) << "the main window hides behind the voucher screen";
                Provoke(screen, message.shown, how, told);
                EXPECT_TRUE(screen->isVisible());
+               // A voucher the write refused is still typed: 閉じる asks,
+               // and いいえ lets it go.
+               const bool typed = message.shown == TShown::IncompleteVoucher ||
+                                  message.shown == TShown::BeforeFiscalStart;
+               if (typed)
+                 When([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+                      [] {
+                        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                        EXPECT_EQ(box->text().toStdString(),
+                                  "入力されたデータはまだ保存されていませんので、保存します。");
+                        for (QAbstractButton* button : box->buttons())
+                          if (button->text().remove('&').startsWith(QString::fromUtf8("いいえ"))) button->click();
+                      });
                QTest::mouseClick(screen->findChild<QPushButton*>("BitBtnClose"), Qt::LeftButton);
              });
         QTest::mouseClick(window.findChild<QPushButton*>("Button21"), Qt::LeftButton);

@@ -16,6 +16,8 @@
 #include "app/totals/calc2.h"
 #include "app/totals/testing/totals_fixture.h"
 #include "app/totals/testing/work_rows.h"
+#include "app/testing/input_driver_view.h"
+#include "platform/os/testing/beep_counter.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"
@@ -97,6 +99,38 @@ TEST_F(PeriodDialogViewTest, AnImpossibleDayIsRefusedAndTheDialogStaysOpen) {
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_TRUE(dialog.Button1()->isEnabled());
   dialog.reject();
+}
+
+// By keys, twice in a row: the first year box is selected as the dialog
+// opens and each box Tab reaches, so that a typed date replaces the one
+// shown; a year the box cannot take is not put back without a beep.
+TEST_F(PeriodDialogViewTest, TypedDatesReplaceTheBoxesTextsAndARefusedOneBeeps) {
+  for (const char* year : {"2024", "2025"}) {
+    SCOPED_TRACE(year);
+    PeriodDialogModel model(books_.Program(), TPeriodDialogKind::Tkikan1B, calc1_, calc2_);
+    TPeriodDialog dialog(model);
+    testing::TInputDriver input(dialog);
+    ASSERT_EQ(input.Focused(), dialog.Box(0));
+    for (const auto& [typed, box] : {std::pair(year, 0), std::pair("5", 1), std::pair("2", 2)}) {
+      ASSERT_TRUE(dialog.Box(box)->hasFocus());
+      input.Type(typed);
+      EXPECT_EQ(dialog.Box(box)->text().toStdString(), typed);
+      input.Tab();
+    }
+    EXPECT_EQ(dialog.Box(0)->value(), std::atoi(year));
+    EXPECT_EQ(dialog.Box(1)->value(), 5);
+    EXPECT_EQ(dialog.Box(2)->value(), 2);
+    platform::testing::ScopedBeepCounter beeps;
+    input.Press(Qt::Key_Tab, Qt::ShiftModifier);
+    input.Press(Qt::Key_Tab, Qt::ShiftModifier);
+    input.Press(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(dialog.Box(0)->hasFocus());
+    input.Type("20");  // no year of the books
+    input.Tab();
+    EXPECT_EQ(dialog.Box(0)->value(), std::atoi(year));
+    EXPECT_EQ(beeps.count(), 1);
+    dialog.reject();
+  }
 }
 
 }  // namespace

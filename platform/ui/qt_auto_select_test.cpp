@@ -5,10 +5,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <QDateEdit>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/qt_escape_guard.h"
+#include "platform/os/testing/beep_counter.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace platform {
@@ -33,6 +35,19 @@ struct TwoEdits {
   QLineEdit* first = nullptr;
   QLineEdit* second = nullptr;
 };
+
+// Characters typed into `widget` key by key, as the keyboard sends them.
+void Type(QWidget* widget, const char* text) {
+  for (const char* c = text; *c != '\0'; ++c) {
+    const QString character(QChar::fromLatin1(*c));
+    const int key = character.toUpper().at(0).unicode();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, character);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, character);
+    QApplication::sendEvent(widget, &release);
+  }
+  QApplication::processEvents();
+}
 
 // Typing over an entered field replaces its text; how the field was entered
 // decides whether it was selected.
@@ -112,25 +127,95 @@ TEST(AutoSelectTest, AnEditWithItsOwnEntryRulesIsLeftToThem) {
   EXPECT_FALSE(edits.second->hasSelectedText());
 }
 
-// Escape reaches the screen when the focused control leaves it; a screen
-// holding unsaved data stays open, one without closes as dialogs do.
-TEST(EscapeGuardTest, EscapeClosesAScreenOnlyWhenItHoldsNothingUnsaved) {
+// A spin or date box takes typing as an edit does: entered by keys, by the
+// program or with its window's first showing, its whole text is selected (a
+// date box's own choice would be the year alone), so that a year typed over
+// it replaces it.
+TEST(AutoSelectTest, SpinAndDateBoxesEnteredSelectTheirWholeText) {
   testing::TestQtApplication();
-  for (const bool unsaved : {true, false}) {
-    SCOPED_TRACE(unsaved);
+  for (const Qt::FocusReason reason :
+       {Qt::TabFocusReason, Qt::BacktabFocusReason, Qt::OtherFocusReason, Qt::ActiveWindowFocusReason}) {
+    SCOPED_TRACE(reason);
     TwoEdits edits;
-    bool asked = false;
-    KeepOpenOnEscapeWhile(edits.form, [&] {
-      asked = true;
-      return unsaved;
-    });
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(edits.second, &escape);
+    auto* year = new QSpinBox(&edits.form);
+    year->setRange(1990, 2100);
+    year->setValue(2025);
+    auto* date = new QDateEdit(QDate(2025, 4, 1), &edits.form);
+    date->setDisplayFormat("yyyy/MM/dd");
+    edits.form.layout()->addWidget(year);
+    edits.form.layout()->addWidget(date);
     QApplication::processEvents();
-    EXPECT_TRUE(asked);
-    EXPECT_EQ(edits.form.isVisible(), unsaved);
-    EXPECT_EQ(edits.form.result(), QDialog::Rejected);
+    for (QAbstractSpinBox* box : {static_cast<QAbstractSpinBox*>(year), static_cast<QAbstractSpinBox*>(date)}) {
+      edits.first->setFocus(Qt::OtherFocusReason);
+      box->setFocus(reason);
+      QApplication::processEvents();
+      ASSERT_TRUE(box->hasFocus());
+      auto* text = box->findChild<QLineEdit*>();
+      EXPECT_EQ(text->selectedText(), text->text()) << box->metaObject()->className();
+    }
+    edits.first->setFocus(Qt::OtherFocusReason);
+    year->setFocus(reason);
+    Type(year, "2024");
+    EXPECT_EQ(year->text().toStdString(), "2024");
+    FocusByProgram(date);
+    EXPECT_EQ(date->findChild<QLineEdit*>()->selectedText().toStdString(), "2025/04/01");
   }
+}
+
+// A message box or another window takes the activation while the screen
+// shows its field's text anew (a screen reading what was left): back in the
+// window, the field is as the user left it, selected.
+TEST(AutoSelectTest, AFieldKeepsItsSelectionAcrossAWindowSwitch) {
+  testing::TestQtApplication();
+  TwoEdits edits;
+  edits.second->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(edits.second->selectedText().toStdString(), "12");
+  struct Refill : QObject {
+    QLineEdit* edit;
+    explicit Refill(QLineEdit* e) : edit(e) { e->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::FocusOut) edit->setText(edit->text());
+      return false;
+    }
+  } refill(edits.second);
+  QDialog other;
+  other.show();
+  testing::WaitUntilShown(other);
+  QApplication::setActiveWindow(&other);
+  QApplication::processEvents();
+  ASSERT_FALSE(edits.second->hasFocus());
+  other.hide();
+  QApplication::setActiveWindow(&edits.form);
+  QApplication::processEvents();
+  ASSERT_TRUE(edits.second->hasFocus());
+  Type(edits.second, "16");
+  EXPECT_EQ(edits.second->text().toStdString(), "16");
+}
+
+// A character a box cannot take is never dropped without a sign: a full
+// field, a key a spin box refuses, a spin box left with a text it cannot
+// take (it shows its old value again) each beep.
+TEST(AutoSelectTest, AKeyOrValueABoxCannotTakeBeeps) {
+  testing::TestQtApplication();
+  TwoEdits edits;
+  auto* year = new QSpinBox(&edits.form);
+  year->setRange(1990, 2100);
+  year->setValue(2025);
+  edits.form.layout()->addWidget(year);
+  edits.second->setMaxLength(2);
+  edits.second->setFocus(Qt::TabFocusReason);
+  testing::ScopedBeepCounter beeps;
+  Type(edits.second, "16");
+  EXPECT_EQ(beeps.count(), 0) << "the selected text is replaced";
+  Type(edits.second, "7");
+  EXPECT_EQ(edits.second->text().toStdString(), "16");
+  EXPECT_EQ(beeps.count(), 1) << "the full field refused the key";
+  year->setFocus(Qt::TabFocusReason);
+  Type(year, "2x");
+  EXPECT_EQ(beeps.count(), 2) << "the spin box refused a letter";
+  edits.first->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(year->value(), 2025);
+  EXPECT_EQ(beeps.count(), 3) << "2 is no year: the box took its old value back";
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "app/journal/cash_book/cash_book_print.h"
 #include "app/program/program.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/qt_escape_guard.h"
+#include "platform/ui/qt_unsaved_guard.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {
@@ -78,7 +78,7 @@ using namespace cash_book_view_parts;
 Tinput4::Tinput4(TProgram& program, QWidget* owner) : QDialog(owner), program_(program), model_(program, this) {
   setObjectName("input4");
   // Escape is no command of this screen: typed rows wait for 閉じる or データ書込.
-  platform::KeepOpenOnEscapeWhile(*this, [this] { return model_.HoldsUnsavedRows(); });
+  platform::GuardUnsavedData(*this, [this] { return model_.HoldsUnsavedRows(); });
   auto* layout = new QVBoxLayout(this);
   auto* header = new QGridLayout;
   layout->addLayout(header);

@@ -22,12 +22,13 @@
 #include <optional>
 
 #include "app/controls/amount_column_view.h"
+#include "app/controls/unsaved_question.h"
 #include "app/core/amount_text.h"
 #include "app/journal/tools/voucher_check_view.h"
 #include "app/journal/tools/voucher_search_view.h"
 #include "app/journal/tools/voucher_list_view.h"
 #include "platform/ui/qt_auto_select.h"
-#include "platform/ui/qt_escape_guard.h"
+#include "platform/ui/qt_unsaved_guard.h"
 #include "platform/ui/qt_line_text.h"
 
 namespace app {
@@ -107,10 +108,10 @@ TInput3::TInput3(TProgram& program, TEntryScreenState& state, QWidget* owner)
     Repaint();
   };
   model_.FormCreate();
-  // Escape is no command of this screen: it never throws a typed voucher away.
-  platform::KeepOpenOnEscapeWhile(*this, [this] {
-    return model_.HoldsUnsavedInput(Typed(year_->text()), Typed(month_->text()), Typed(day_->text()));
-  });
+  // Escape is no command of this screen: it never throws a typed voucher or
+  // a pending correction away; every close asks first.
+  search_tab_ = search;
+  platform::GuardUnsavedData(*this, [this] { return HoldsUnsaved(); }, [this] { return SettleUnsaved(); });
   setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -176,8 +177,26 @@ void TInput3::BuildStrip(QWidget* parent) {
   examples->installEventFilter(this);
   row->addWidget(examples);
   auto* close = Button(strip_, "BitBtnClose", "閉じる");
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  // 閉じる is one more close: what was typed is asked about first.
+  connect(close, &QPushButton::clicked, this, [this] { this->close(); });
   row->addWidget(close);
+}
+
+bool TInput3::HoldsUnsaved() const {
+  return model_.HoldsUnsavedInput(Typed(year_->text()), Typed(month_->text()), Typed(day_->text())) ||
+         search_tab_->HoldsUnsaved();
+}
+
+bool TInput3::SettleUnsaved() {
+  return SettleUnsavedData([this] {
+    if (search_tab_->HoldsUnsaved() && !search_tab_->WriteHeld()) return false;
+    if (model_.HoldsUnsavedInput(Typed(year_->text()), Typed(month_->text()), Typed(day_->text()))) {
+      TakeHeader();
+      model_.BitBtn6Click();
+    }
+    // A voucher the write refused stays on the screen with its message.
+    return !HoldsUnsaved();
+  });
 }
 
 void TInput3::BuildListTab(TProgram& program) {

@@ -34,6 +34,7 @@ struct TEntryPanel {
   QLineEdit* Teki2 = nullptr;
 };
 
+class TVoucherSearchTab;
 class VoucherListView;
 
 class TInput3 : public QDialog {
@@ -76,6 +77,10 @@ class TInput3 : public QDialog {
   void GoTo(const TLineFocus& focus);
   void ConnectPanel(int panel);
   void TakeHeader();
+  // A typed voucher or a search correction no write has stored; a close
+  // asks about them (false keeps the screen open).
+  bool HoldsUnsaved() const;
+  bool SettleUnsaved();
   // The list tab: its contents and what it reads and sets of the entry tab.
   void BuildListTab(TProgram& program);
 
@@ -83,6 +88,7 @@ class TInput3 : public QDialog {
   LineKeys keys_;
   VoucherListModel list_;
   VoucherListView* list_view_ = nullptr;
+  TVoucherSearchTab* search_tab_ = nullptr;
   bool in_grid_key_ = false;
   bool leaving_day_ = false;
   int current_line_ = 0;

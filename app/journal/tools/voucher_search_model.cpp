@@ -481,6 +481,11 @@ void VoucherSearchModel::Button10Click() {
   WriteBack();
 }
 
+bool VoucherSearchModel::WritePending() {
+  if (pending_) WriteBack();
+  return !pending_;
+}
+
 void VoucherSearchModel::Button3Click() {
   Button10Click();
   FillResultTable();

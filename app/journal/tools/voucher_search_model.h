@@ -102,6 +102,10 @@ class VoucherSearchModel {
   // 変更確定: asks, then writes the changed rows whose journal lines are
   // still as the search loaded them; the others are listed and skipped.
   void Button10Click();
+  // The screen closes with its corrections pending and the user chose to
+  // keep them: they are written without 変更確定's own question. False when
+  // some stay pending (the write refused them and said why).
+  bool WritePending();
 
   // The result table wdenpyo in step with the rows on show (the grid's
   // posted corrections and chkmdy), for the print and the Excel copy.

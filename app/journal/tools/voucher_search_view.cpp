@@ -350,11 +350,8 @@ void TVoucherSearchTab::PageChanged(bool this_tab) {
 }
 
 void TVoucherSearchTab::TabShow() {
-  // The screen's close settles the corrections as leaving the tab does.
-  if (!window_watched_) {
-    window_watched_ = true;
-    window()->installEventFilter(this);
-  }
+  // The screen's close asks about the corrections pending here (HoldsUnsaved,
+  // WriteHeld) with its one question.
   model_.TabShow();
   ShowRows();
   ShowDepartments();
@@ -368,6 +365,13 @@ void TVoucherSearchTab::TabHide() {
   PostCurrentRow();
   model_.TabHide();
   ShowRows();
+}
+
+bool TVoucherSearchTab::WriteHeld() {
+  PostCurrentRow();
+  const bool written = model_.WritePending();
+  ShowRows();
+  return written && !HoldsUnsaved();
 }
 
 void TVoucherSearchTab::ShowConditions() {
@@ -557,12 +561,6 @@ void TVoucherSearchTab::CodeEnter(QLineEdit* edit) {
 }
 
 bool TVoucherSearchTab::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window() && event->type() == QEvent::Close && on_show_) {
-    PostCurrentRow();
-    model_.TabHide();
-    ShowRows();
-    return false;
-  }
   if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;

@@ -37,6 +37,11 @@ class TVoucherSearchTab : public QWidget {
   TLibXGridModel& Sheet() { return sheet_; }
   void TabShow();
   void TabHide();
+  // Corrections typed or pending that no write has stored yet.
+  bool HoldsUnsaved() const { return model_.Pending() || model_.Edited(); }
+  // Writes them as the screen closes (the user chose so); false when some
+  // were refused and stay.
+  bool WriteHeld();
   // The screen's tab change: TabShow on entering, TabHide on leaving.
   void PageChanged(bool this_tab);
 
@@ -70,7 +75,6 @@ class TVoucherSearchTab : public QWidget {
   TLibXGridModel sheet_;
   bool painting_ = false;
   bool on_show_ = false;
-  bool window_watched_ = false;
   int posted_row_ = -1;  // the row whose edits post when the cursor leaves it
 
   QButtonGroup* scope_ = nullptr;        // RadioGroup3

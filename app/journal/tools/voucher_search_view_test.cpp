@@ -302,7 +302,7 @@ TEST_P(SearchTypingTest, KeepsTheCorrectionOnceOrRefusesIt) {
     case TSearchLeaveBy::Tab: input.Tab(); break;
     case TSearchLeaveBy::Click: input.ClickCell(grid, 3, typed.column); break;
     case TSearchLeaveBy::Close:
-      if (!refused) boxes_.Answer(platform::mrYes);  // 変更したデータを保存しますか。
+      if (!refused) boxes_.Answer(platform::mrYes);  // 入力されたデータはまだ保存されていませんので、保存します。
       EXPECT_EQ(input.Close(), !refused);
       break;
   }
@@ -324,7 +324,7 @@ TEST_P(SearchTypingTest, KeepsTheCorrectionOnceOrRefusesIt) {
     EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"変更したデータを保存しますか。"});
     EXPECT_TRUE(input.Close());
   } else {
-    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"変更したデータを保存しますか。"});
+    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"入力されたデータはまだ保存されていませんので、保存します。"});
   }
   EXPECT_FALSE(screen.isVisible());
   EXPECT_EQ(boxes_.unused_answers(), 0u);

@@ -23,6 +23,7 @@
 #include "app/program/program.h"
 #include "platform/data/abort.h"
 #include "platform/ui/qt_text.h"
+#include "platform/ui/qt_unsaved_guard.h"
 
 namespace app {
 
@@ -708,6 +709,9 @@ void Tkamoku::OpenSubAccounts(const Cp932String& code) {
 
 void Tkamoku::done(int result) {
   if (!closed_) {
+    // A cell still being typed in is stored with its row, whichever way the
+    // screen closes.
+    platform::HandOverOpenEditor(*this);
     if (!PostDirty(0) || !PostDirty(1)) return;  // a refused row stays for the user
     closed_ = true;
     try {

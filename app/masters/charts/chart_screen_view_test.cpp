@@ -328,6 +328,31 @@ TEST_F(ChartScreenViewTest, TheSubAccountEditorAddsOneRowAfterAnother) {
             (std::vector<std::vector<std::string>>{{"001", "Ａ銀行"}, {"002", "Ｂ銀行"}, {"003", "Ｃ銀行"}, {"004", "Ｄ銀行"}}));
 }
 
+// A name still being typed in its cell is stored whichever way the chart
+// screen closes (閉じる, the close box), one opening after another.
+TEST_F(ChartScreenViewTest, ANameStillBeingTypedIsStoredByEveryClose) {
+  const struct {
+    const char* name;
+    bool close_box;
+  } ways[] = {{"授業料収入", true}, {"授業料等", false}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    Tkamoku screen(Program());
+    screen.resize(1024, 768);
+    testing::TInputDriver input(screen);
+    QTableWidget* grid = screen.Grid(0);
+    ClickCell(grid, RowOf(grid, "40100"), 1);
+    input.Press(Qt::Key_F2);
+    input.Press(Qt::Key_A, Qt::ControlModifier);
+    TypeCell(QString::fromUtf8(way.name), false);
+    if (way.close_box) screen.windowHandle()->close();
+    else input.ClickButton("BitBtn1");
+    platform::testing::SettleEvents();
+    EXPECT_FALSE(screen.isVisible());
+    EXPECT_EQ(Value("AAA", "SELECT 科目名 FROM kamoku WHERE code = '40100'"), way.name);
+  }
+}
+
 // ---- Tkamoku_hojo: a department's sub-account names typed and left every way, twice in a row. ----
 
 enum class TNameCommitBy { Enter, Tab, Click, Close };

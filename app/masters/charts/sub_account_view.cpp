@@ -9,13 +9,14 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "app/controls/grid_editing_view.h"
 #include "platform/data/abort.h"
-#include "platform/ui/qt_escape_guard.h"
+#include "platform/ui/qt_unsaved_guard.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {
@@ -67,13 +68,13 @@ THojokamoku::THojokamoku(std::string database, const platform::Cp932String& acco
   });
   connect(add, &QPushButton::clicked, this, [this] { AddRow(); });
   grid_->installEventFilter(this);
-  // Escape is no command of the editor: a row typed and not stored keeps it
-  // open until "閉じる" stores it.
-  platform::KeepOpenOnEscapeWhile(*this, [this] { return dirty_row_ >= 0; });
-  connect(close, &QPushButton::clicked, this, [this] {
-    if (dirty_row_ >= 0) RowLeft(dirty_row_);
-    if (dirty_row_ < 0) accept();
-  });
+  // Escape is no command of the editor while a row is typed and not
+  // stored; every close (閉じる, the close box, the main window's) stores it
+  // first, and a row refused keeps the editor open.
+  platform::GuardUnsavedData(
+      *this, [this] { return dirty_row_ >= 0 || CellBeingTyped(); },
+      [this] { return StoreTypedRow(); });
+  connect(close, &QPushButton::clicked, this, [this] { this->close(); });
   connect(grid_, &QTableWidget::cellChanged, this, [this](int row, int column) {
     if (repainting_) return;
     if (column == 0) {
@@ -123,6 +124,18 @@ void THojokamoku::AddRow() {
   }
   grid_->setCurrentCell(grid_->rowCount() - 1, 0);
   grid_->setFocus();
+}
+
+bool THojokamoku::CellBeingTyped() const {
+  for (QLineEdit* editor : grid_->viewport()->findChildren<QLineEdit*>())
+    if (editor->isVisible()) return true;
+  return false;
+}
+
+bool THojokamoku::StoreTypedRow() {
+  platform::HandOverOpenEditor(*this);
+  if (dirty_row_ >= 0) RowLeft(dirty_row_);
+  return dirty_row_ < 0;
 }
 
 void THojokamoku::RowLeft(int row) {

@@ -31,6 +31,10 @@ class THojokamoku : public QDialog {
   // "追加": a new last row, after the row being typed is stored.
   void AddRow();
   void RowLeft(int row);
+  // What 閉じる does: the row typed is stored; false when it was refused.
+  bool StoreTypedRow();
+  // A cell's editor is open: its text is typed and not handed over yet.
+  bool CellBeingTyped() const;
 
   SubAccountEditorModel model_;
   QTableWidget* grid_ = nullptr;

@@ -43,6 +43,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,13 @@ std::vector<std::string> RowTexts(QTableView* grid, int row) {
     if (!grid->isColumnHidden(column) && grid->columnWidth(column) > 0)
       texts.push_back(grid->model()->index(row, column).data().toString().toStdString());
   return texts;
+}
+
+// Closes a screen as the window system's close box does.
+void CloseByCloseBox(QWidget& screen) {
+  ASSERT_NE(screen.windowHandle(), nullptr);
+  screen.windowHandle()->close();
+  platform::testing::SettleEvents();
 }
 
 // ---------------------------------------------------------------------------
@@ -591,7 +599,9 @@ TEST_F(FirstDayTest, Step4_OpeningBalancesTypedInTheCarryForwardScreen) {
     input.Tab();
     input.Type(kBankSubAccountName);
     Shoot(screen, "sub_account");
-    Click(WithText<QPushButton>(screen, "閉じる"));
+    // The name still being typed, the window's close box stores the row as
+    // 閉じる does.
+    CloseByCloseBox(screen);
   });
   ClickMenu("BitBtn13");
   EXPECT_TRUE(script_.Missing().empty()) << script_.Missing().front();
@@ -720,11 +730,18 @@ TEST_F(FirstDayTest, Step5_BookAVouchersTypedIntoTheVoucherScreen) {
       if (adjusting->isChecked() != voucher.Adjusting) Click(adjusting);
       if (unsettled->isChecked() != voucher.Unsettled) Click(unsettled);
       if (written == 0) Shoot(screen, "voucher");
-      input.Press(Qt::Key_F7);
       ++written;
+      if (written == std::ssize(kBookA)) {
+        // The last voucher is not written by F7: the window's close box
+        // asks, and はい writes it.
+        Boxes().Answer(platform::mrYes);
+        CloseByCloseBox(screen);
+        EXPECT_EQ(NewBoxes(), std::vector<std::string>{"入力されたデータはまだ保存されていませんので、保存します。"});
+        break;
+      }
+      input.Press(Qt::Key_F7);
       EXPECT_EQ(NewBoxes(), std::vector<std::string>{}) << "writing voucher " << written;
     }
-    Click(Child<QPushButton>(screen, "BitBtnClose"));
   });
   ClickMenu("Button21");
   EXPECT_TRUE(script_.Missing().empty()) << script_.Missing().front();
