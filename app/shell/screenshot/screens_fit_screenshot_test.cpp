@@ -8,11 +8,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -25,6 +23,7 @@
 #include "app/shell/menu_dispatch.h"
 #include "app/shell/program_forms.h"
 #include "app/shell/program_screens_view.h"
+#include "app/shell/testing/each_dialog_view.h"
 #include "app/testing/fixture_books.h"
 #include "platform/os/testing/fake_clock.h"
 #include "platform/os/testing/temp_folder.h"
@@ -121,44 +120,18 @@ TEST_F(ScreensFitTest, EachScreenLiesOnA1024By768DisplayWithItsCloseButtonShown)
     // Each screen the name brings up, with whatever it opens first, is
     // looked at and closed from inside its own event loop.
     bool seen = false;
-    QTimer poll;
-    QDeadlineTimer deadline(20000);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      QWidget* modal = QApplication::activeModalWidget();
-      auto* shown = qobject_cast<QDialog*>(modal);
-      if (deadline.hasExpired()) {
-        // A window that is no screen, or one that does not close: the test
-        // ends instead of waiting for ever.
-        ADD_FAILURE() << name << ": in the way: "
-                      << (modal ? modal->metaObject()->className() + std::string(" ") + modal->objectName().toStdString()
-                                : std::string("nothing"));
-        if (shown != nullptr) shown->done(QDialog::Rejected);
-        if (modal != nullptr && shown == nullptr) modal->close();
-        return;
-      }
-      if (shown == nullptr || !shown->isVisible()) return;
-      poll.stop();
-      platform::testing::WaitUntilShown(*shown);
-      const std::string shown_name = shown->objectName().toStdString();
+    shell_testing::OnEachDialog(screens, name, window, [&](QDialog& shown) {
+      const std::string shown_name = shown.objectName().toStdString();
       // A picker or a question a screen opens on its way is looked at too;
       // the screen itself must show its close button.
-      ExpectFrameOnScreen(*shown, shown_name);
+      ExpectFrameOnScreen(shown, shown_name);
       if (shown_name == name || "T" + shown_name == name) {
-        ExpectCloseButtonShown(*shown, shown_name);
+        ExpectCloseButtonShown(shown, shown_name);
         seen = true;
       }
-      platform::testing::SaveScreenshot(*shown, QString::fromStdString("fit_" + shown_name + ".png"));
-      shown->done(QDialog::Rejected);
-      poll.start();
+      platform::testing::SaveScreenshot(shown, QString::fromStdString("fit_" + shown_name + ".png"));
+      shown.done(QDialog::Rejected);
     });
-    poll.start(20);
-    try {
-      screens.ShowModal(name, &window);
-    } catch (const std::exception& error) {
-      ADD_FAILURE() << name << " did not open: " << error.what();
-    }
-    poll.stop();
-    platform::testing::SettleEvents();
     EXPECT_TRUE(seen) << name << " was not shown";
   }
   platform::SetModalScreenService(previous);

@@ -23,7 +23,6 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDateTimeEdit>
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -34,7 +33,6 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QTableView>
-#include <QTimer>
 #include <QWindow>
 
 #include <functional>
@@ -50,6 +48,7 @@
 #include "app/shell/menu_dispatch.h"
 #include "app/shell/program_forms.h"
 #include "app/shell/program_screens_view.h"
+#include "app/shell/testing/each_dialog_view.h"
 #include "app/testing/fixture_books.h"
 #include "platform/os/testing/beep_counter.h"
 #include "platform/os/testing/fake_clock.h"
@@ -226,64 +225,6 @@ class ScreenSweepTest : public platform::testing::TempFolderTest {
     std::erase_if(names, [&seen](const std::string& name) { return !seen.insert(name).second; });
     return names;
   }
-
-  // Opens `name` over `window` and runs `act` on each dialog that comes up
-  // (the screen and whatever it opens on its way), inside its own event
-  // loop; a dialog `act` leaves open is closed after it.
-  static void OnEachDialog(platform::QtModalScreens& screens, const std::string& name, QWidget& window,
-                           const std::function<void(QDialog&)>& act) {
-    std::set<QDialog*> handled;
-    QTimer poll;
-    QDeadlineTimer deadline(20000);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* shown = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (deadline.hasExpired()) {
-        // A window that is no screen, or one that does not close: named,
-        // and closed, so that the sweep goes on.
-        std::string in_way;
-        for (QWidget* top : QApplication::topLevelWidgets())
-          if (top->isVisible() && top != &window)
-            in_way += std::string(" ") + top->metaObject()->className() + " " + top->objectName().toStdString();
-        ADD_FAILURE() << name << ": in the way:" << in_way;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-          if (!top->isVisible() || top == &window) continue;
-          if (auto* dialog = qobject_cast<QDialog*>(top)) dialog->QDialog::done(QDialog::Rejected);
-          else top->hide();
-        }
-        deadline.setRemainingTime(20000);
-        return;
-      }
-      if (shown == nullptr || !shown->isVisible() || handled.count(shown) != 0) return;
-      poll.stop();
-      handled.insert(shown);
-      QPointer<QDialog> held(shown);
-      platform::testing::WaitUntilShown(*shown);
-      shown->activateWindow();
-      QApplication::setActiveWindow(shown);
-      platform::testing::SettleEvents();
-      act(*shown);
-      if (held && held->isVisible()) {
-        // A cell's editor holding a text the screen refused is let go first.
-        QWidget* focus = QApplication::focusWidget();
-        if (focus != nullptr && focus->parentWidget() != nullptr &&
-            qobject_cast<QAbstractItemView*>(focus->parentWidget()->parentWidget()) != nullptr) {
-          QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-          QApplication::sendEvent(focus, &escape);
-        }
-        held->QDialog::done(QDialog::Rejected);
-      }
-      platform::testing::SettleEvents();
-      poll.start();
-    });
-    poll.start(20);
-    try {
-      screens.ShowModal(name, &window);
-    } catch (const std::exception& error) {
-      ADD_FAILURE() << name << " did not open: " << error.what();
-    }
-    poll.stop();
-    platform::testing::SettleEvents();
-  }
 };
 
 TEST_F(ScreenSweepTest, EveryBoxSelectsOnEntryAndNoWayOfLeavingDropsWhatWasTyped) {
@@ -310,7 +251,7 @@ TEST_F(ScreenSweepTest, EveryBoxSelectsOnEntryAndNoWayOfLeavingDropsWhatWasTyped
     if (qEnvironmentVariableIsSet("SWEEP_ONLY") && qgetenv("SWEEP_ONLY").toStdString() != name) continue;
     SCOPED_TRACE(name);
     // Entering each box, and a window switch over it.
-    OnEachDialog(screens, name, window, [&](QDialog& screen) {
+    shell_testing::OnEachDialog(screens, name, window, [&](QDialog& screen) {
       const std::string shown = screen.objectName().toStdString();
       for (QWidget* box : TypingBoxes(screen)) {
         if (!box->isVisible() || !box->isEnabled()) continue;
@@ -355,7 +296,7 @@ TEST_F(ScreenSweepTest, EveryBoxSelectsOnEntryAndNoWayOfLeavingDropsWhatWasTyped
     int round = 0;
     for (TLeave how : {TLeave::CloseButton, TLeave::Escape, TLeave::CloseBox, TLeave::MainWindow}) {
       ++round;
-      OnEachDialog(screens, name, window, [&](QDialog& screen) {
+      shell_testing::OnEachDialog(screens, name, window, [&](QDialog& screen) {
         const std::string shown = screen.objectName().toStdString();
         TLeft left;
         left.writes = HasWriteButton(screen);
