@@ -103,10 +103,7 @@ TEST_F(SearchRulesTest, ACorrectionThatBreaksARuleIsRefusedAndNothingIsWritten) 
     SCOPED_TRACE(c.name);
     platform::testing::ScriptedMessageBoxes boxes;
     TSearchScreen search(Program(), state_);
-    TInput3& screen = search.screen;
-    testing::TInputDriver& input = search.input;
-    TVoucherSearchTab& tab = search.tab;
-    QTableWidget& grid = search.grid;
+    auto& [screen, input, tab, grid] = search;
     ASSERT_EQ(grid.rowCount(), 2);
 
     input.ClickCell(grid, c.row, c.column);
@@ -135,10 +132,7 @@ TEST_F(SearchRulesTest, ACorrectionThatBreaksARuleIsRefusedAndNothingIsWritten) 
 
 TEST_F(SearchRulesTest, ACorrectionThatKeepsTheRulesIsWritten) {
   TSearchScreen search(Program(), state_);
-  TInput3& screen = search.screen;
-  testing::TInputDriver& input = search.input;
-  TVoucherSearchTab& tab = search.tab;
-  QTableWidget& grid = search.grid;
+  auto& [screen, input, tab, grid] = search;
   // 30002 moves from Ａ銀行 to 現金: the code, then the sub-account cleared.
   input.ClickCell(grid, 1, kDebitCode);
   input.Press(Qt::Key_A, Qt::ControlModifier);
@@ -179,10 +173,7 @@ TEST_F(SearchRulesTest, EveryBadLineOfTheTableTheGridCanHoldIsRefusedByTheWriteB
     }
     platform::testing::ScriptedMessageBoxes boxes;
     TSearchScreen search(Program(), state_);
-    TInput3& screen = search.screen;
-    testing::TInputDriver& input = search.input;
-    TVoucherSearchTab& tab = search.tab;
-    QTableWidget& grid = search.grid;
+    auto& [screen, input, tab, grid] = search;
     ASSERT_EQ(grid.rowCount(), 2);
     input.ClickCell(grid, row, column);
     ASSERT_TRUE(testing::GridEditorOpen(grid));
@@ -209,10 +200,7 @@ TEST_F(SearchRulesTest, EveryBadLineOfTheTableTheGridCanHoldIsRefusedByTheWriteB
 // refusal does; two rows one after the other, then mended and written.
 TEST_F(SearchRulesTest, AnUnknownCodeTypedInTheGridIsKeptMarkedAndTold) {
   TSearchScreen search(Program(), state_);
-  TInput3& screen = search.screen;
-  testing::TInputDriver& input = search.input;
-  TVoucherSearchTab& tab = search.tab;
-  QTableWidget& grid = search.grid;
+  auto& [screen, input, tab, grid] = search;
   ASSERT_EQ(grid.rowCount(), 2);
   const TRows stored = Journal();
   auto type_into = [&](int row, int column, const char* text) {
