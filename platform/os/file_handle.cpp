@@ -480,12 +480,24 @@ bool ReadFromMap(HandleState& state, int fd, std::int64_t offset, void* buffer,
   return true;
 }
 
+// A write from `offset` on that begins at or past the size last known goes
+// by pwrite without asking the size again: a growing file's appends (each
+// commit's new records and pages) would otherwise cost a system call each
+// to learn what the write itself makes true. Should another program have
+// made the file longer meanwhile, pwrite writes those bytes all the same.
+bool StartsPastKnownEnd(const HandleState& state, std::int64_t offset) {
+  return state.map.known_size >= 0 && offset >= state.map.known_size;
+}
+
 // Copies into bytes the file already has, through its map; false when
 // pwrite must do it (the write makes the file longer, or the system refused
 // the page: a full disk, a cut file), and pwrite then reports what failed.
 bool WriteToMap(HandleState& state, int fd, std::int64_t offset, const void* buffer,
                 std::int64_t count) {
-  if (!state.writable_fd || !MapReaches(state, fd, offset + count)) return false;
+  if (!state.writable_fd || StartsPastKnownEnd(state, offset) ||
+      !MapReaches(state, fd, offset + count)) {
+    return false;
+  }
   if (!GuardedCopy(state.map.base + offset, buffer, static_cast<std::size_t>(count))) {
     state.map.known_size = -1;
     return false;
@@ -907,6 +919,11 @@ std::int64_t TransferAt(FileHandle handle, std::int64_t offset, std::int64_t cou
   if (done > 0 && access == kAccessWrite) {
     auto guard = LockRegistry(registry);
     if (HandleState* state = FindLocked(registry, handle)) {
+      // The file now reaches at least the write's end: known without
+      // asking. (A size not yet asked stays so: the map is made only where
+      // the size was asked.)
+      FileMap& map = state->map;
+      if (map.known_size >= 0) map.known_size = std::max(map.known_size, offset + done);
       MakeLastPageWritable(*state, handle, offset + done);
     }
   }
@@ -949,7 +966,10 @@ std::int64_t WriteFileAtGathered(FileHandle handle, std::int64_t offset,
       handle, offset, count, kAccessWrite,
       [&](HandleState& state) {
         // Bytes the file has already: copied piece by piece through its map.
-        if (!state.writable_fd || !MapReaches(state, handle, offset + count)) return false;
+        if (!state.writable_fd || StartsPastKnownEnd(state, offset) ||
+            !MapReaches(state, handle, offset + count)) {
+          return false;
+        }
         std::int64_t at = offset;
         for (const WritePiece& piece : pieces) {
           const auto count_of_piece = static_cast<std::size_t>(piece.count);

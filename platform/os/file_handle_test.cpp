@@ -194,6 +194,48 @@ TEST_F(FileHandleTest, LongAndShortReadsOfAMappedFileSeeTheSameBytes) {
   std::filesystem::remove(path);
 }
 
+// A file that grows by its own appends (each at the end its writer last
+// made) keeps every append, a write into bytes an append made, and what
+// another program wrote past that end in between; readers through another
+// handle and through the system see the same bytes.
+TEST_F(FileHandleTest, AGrowingFileKeepsItsAppendsAndWhatOthersWroteBetween) {
+  for (const std::int64_t size : kFileSizes) {
+    SCOPED_TRACE(size);
+    const std::string path = MakeFile("growing.dat", static_cast<std::size_t>(size), 'a');
+    const FileHandle writer = OpenShared(path, kAccessRead | kAccessWrite);
+    const FileHandle reader = OpenShared(path, kAccessRead);
+    ASSERT_NE(writer, kInvalidFileHandle);
+    ASSERT_NE(reader, kInvalidFileHandle);
+    std::string expected(static_cast<std::size_t>(size), 'a');
+    EXPECT_EQ(ReadText(writer, 0, 2), "aa") << "the writer's map is made";
+    std::int64_t end = size;
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      const std::string append(5000, static_cast<char>('b' + round));
+      ASSERT_EQ(WriteFileAt(writer, end, append.data(), static_cast<std::int64_t>(append.size())),
+                static_cast<std::int64_t>(append.size()));
+      expected += append;
+      end += static_cast<std::int64_t>(append.size());
+      // Into the bytes just appended, then at the new end.
+      ASSERT_EQ(WriteFileAt(writer, end - 10, "XY", 2), 2);
+      expected.replace(static_cast<std::size_t>(end - 10), 2, "XY");
+      // Another program writes past the writer's end; the writer's next
+      // append lands inside what that made.
+      WriteOutside(path, end + 100, "zz");
+      ASSERT_EQ(WriteFileAt(writer, end, "ww", 2), 2);
+      expected += "ww" + std::string(98, '\0') + "zz";
+      end += 102;
+      EXPECT_EQ(ReadText(writer, end - 104, 6), expected.substr(static_cast<std::size_t>(end - 104), 6));
+      EXPECT_EQ(ReadText(reader, 0, end + 10), expected);
+    }
+    EXPECT_TRUE(CloseFile(writer));
+    EXPECT_TRUE(CloseFile(reader));
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected);
+    std::filesystem::remove(path);
+  }
+}
+
 // A file made anew starts empty, whatever was at its name (an empty file
 // is left uncut); one another handle holds without sharing is refused and
 // keeps its bytes.
