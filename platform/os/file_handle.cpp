@@ -480,13 +480,14 @@ bool ReadFromMap(HandleState& state, int fd, std::int64_t offset, void* buffer,
   return true;
 }
 
-// A write from `offset` on that begins at or past the size last known goes
-// by pwrite without asking the size again: a growing file's appends (each
-// commit's new records and pages) would otherwise cost a system call each
-// to learn what the write itself makes true. Should another program have
-// made the file longer meanwhile, pwrite writes those bytes all the same.
-bool StartsPastKnownEnd(const HandleState& state, std::int64_t offset) {
-  return state.map.known_size >= 0 && offset >= state.map.known_size;
+// A write that reaches past the size last known goes by pwrite without
+// asking the size again: a growing file's appends (each commit's new
+// records, its last page rewritten with the pages added after it) would
+// otherwise cost a system call each to learn what the write itself makes
+// true. Should another program have made the file longer meanwhile, pwrite
+// writes those bytes all the same.
+bool EndsPastKnownEnd(const HandleState& state, std::int64_t end) {
+  return state.map.known_size >= 0 && end > state.map.known_size;
 }
 
 // Copies into bytes the file already has, through its map; false when
@@ -494,7 +495,7 @@ bool StartsPastKnownEnd(const HandleState& state, std::int64_t offset) {
 // the page: a full disk, a cut file), and pwrite then reports what failed.
 bool WriteToMap(HandleState& state, int fd, std::int64_t offset, const void* buffer,
                 std::int64_t count) {
-  if (!state.writable_fd || StartsPastKnownEnd(state, offset) ||
+  if (!state.writable_fd || EndsPastKnownEnd(state, offset + count) ||
       !MapReaches(state, fd, offset + count)) {
     return false;
   }
@@ -966,7 +967,7 @@ std::int64_t WriteFileAtGathered(FileHandle handle, std::int64_t offset,
       handle, offset, count, kAccessWrite,
       [&](HandleState& state) {
         // Bytes the file has already: copied piece by piece through its map.
-        if (!state.writable_fd || StartsPastKnownEnd(state, offset) ||
+        if (!state.writable_fd || EndsPastKnownEnd(state, offset + count) ||
             !MapReaches(state, handle, offset + count)) {
           return false;
         }

@@ -195,7 +195,8 @@ TEST_F(FileHandleTest, LongAndShortReadsOfAMappedFileSeeTheSameBytes) {
 }
 
 // A file that grows by its own appends (each at the end its writer last
-// made) keeps every append, a write into bytes an append made, and what
+// made) keeps every append, writes into and across the end an append made,
+// and what
 // another program wrote past that end in between; readers through another
 // handle and through the system see the same bytes.
 TEST_F(FileHandleTest, AGrowingFileKeepsItsAppendsAndWhatOthersWroteBetween) {
@@ -216,9 +217,12 @@ TEST_F(FileHandleTest, AGrowingFileKeepsItsAppendsAndWhatOthersWroteBetween) {
                 static_cast<std::int64_t>(append.size()));
       expected += append;
       end += static_cast<std::int64_t>(append.size());
-      // Into the bytes just appended, then at the new end.
+      // Into the bytes just appended, then across the new end.
       ASSERT_EQ(WriteFileAt(writer, end - 10, "XY", 2), 2);
       expected.replace(static_cast<std::size_t>(end - 10), 2, "XY");
+      ASSERT_EQ(WriteFileAt(writer, end - 3, "PQRSTU", 6), 6);
+      expected.replace(static_cast<std::size_t>(end - 3), 3, "PQRSTU");
+      end += 3;
       // Another program writes past the writer's end; the writer's next
       // append lands inside what that made.
       WriteOutside(path, end + 100, "zz");
