@@ -309,9 +309,12 @@ class TDataCursor : public TRecordCursor,
   // Fills a record slot just allocated for an append and counts it.
   void FillAppendedRecord(TRecord& record, const std::uint8_t* buffer);
   // The same for the image of record `number` (`length` bytes), held
-  // outside the cache (a bulk fill's).
+  // outside the cache (a bulk fill's, a run of appends').
   void FillAppendedImage(std::uint8_t* image, std::uint32_t number, std::uint16_t length,
                          const std::uint8_t* buffer);
+  // The cursor shows the record it appended at `n` (its image of `length`
+  // bytes).
+  void ShowAppended(const std::uint8_t* image, std::uint16_t length, std::uint32_t n);
 
   // ---- Events ----
   void SetPasswordEvent(TPasswordEvent event) { password_event_ = std::move(event); }
