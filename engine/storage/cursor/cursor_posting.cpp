@@ -68,6 +68,7 @@ class TUpdateUndo {
   }
   // Before the record changes.
   void Keep(const TRecord& record) { records_.Keep(record); }
+  TRecordUndo& Records() { return records_; }
 
  private:
   TIndexFile::TTreeChange trees_;
@@ -319,10 +320,15 @@ void TDataCursor::ShowAppended(const std::uint8_t* image, std::uint16_t length, 
 
 bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n, const TKeptKeys& keys) {
   KURA_ASSERT(open_mode_.Exclusive || table_->MayChangeFiles());
-  TDataFile& data = table_->DataFile();
   // Inside a run the run's undo covers the append.
-  std::optional<TUpdateUndo> undo;
-  if (append_run_ == nullptr) undo.emplace(*table_);
+  if (append_run_ != nullptr) return PostAppendUndone(buffer, n, keys, append_run_->Records);
+  TUpdateUndo undo(*table_);
+  return PostAppendUndone(buffer, n, keys, undo.Records());
+}
+
+bool TDataCursor::PostAppendUndone(std::uint8_t* buffer, std::uint32_t n, const TKeptKeys& keys,
+                                   TRecordUndo& records) {
+  TDataFile& data = table_->DataFile();
   for (std::uint8_t i = 0; i < keys.Indexes.Count; ++i) {
     UseIndexSlot(keys.Indexes.Slots[i]);
     InsertKey(keys.Key(i), n);
@@ -341,7 +347,7 @@ bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n, const TKeptK
     std::uint8_t* image = data.AppendHeldRecord();
     // As the allocation of the slot at the end: no deleted record follows.
     data.SetDeletedChainHead(0);
-    append_run_->Records.KeepAppended(n);
+    records.KeepAppended(n);
     InsertKey(new_key.data(), n);
     FillAppendedImage(image, n, data.GetRecordLength(), buffer);
     AddRecordTextWords(image);
@@ -353,8 +359,7 @@ bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n, const TKeptK
   table_->AllocateRecord(nullptr, allocated);
   TPin<TRecord> record(allocated);
   if (record->RecordNumber() != n) RaiseCursorError(KURA_FILECORRUPT);
-  if (undo) undo->Keep(*record);
-  else append_run_->Records.Keep(*record);
+  records.Keep(*record);
   if (at_end) {
     InsertKey(new_key.data(), n);
   } else {

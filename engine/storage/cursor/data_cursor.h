@@ -69,6 +69,7 @@ class TFileHandler;
 class TKeySortBuffer;
 class TPage;
 class TRecord;
+class TRecordUndo;
 
 // One field as a cursor holds it: the 768 descriptor bytes as they were
 // stored or handed over, the decoded descriptor, and the calculated field's
@@ -1435,6 +1436,10 @@ class TDataCursor : public TRecordCursor,
   // they return whether a BLOB was written.
   // PostAppend takes the keys the checks built from `buffer`.
   bool PostAppend(std::uint8_t* buffer, std::uint32_t n, const TKeptKeys& keys);
+  // PostAppend under the data file's undo that covers it (the append's
+  // own, or its run's).
+  bool PostAppendUndone(std::uint8_t* buffer, std::uint32_t n, const TKeptKeys& keys,
+                        TRecordUndo& records);
   bool PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& index_changed);
   bool PostDelete(std::uint32_t n);
   // After an update failed and was undone in memory: the undone images
