@@ -68,6 +68,7 @@ class TUpdateUndo {
   }
   // Before the record changes.
   void Keep(const TRecord& record) { records_.Keep(record); }
+  TRecordUndo& Records() { return records_; }
 
  private:
   TIndexFile::TTreeChange trees_;
@@ -308,28 +309,57 @@ void TDataCursor::FillAppendedImage(std::uint8_t* image, std::uint32_t number, s
   table_->IncActiveRecordCount();
 }
 
+void TDataCursor::ShowAppended(const std::uint8_t* image, std::uint16_t length, std::uint32_t n) {
+  // The record, and zeros past it (calculated fields).
+  const std::size_t shown = std::min<std::size_t>(record_buffer_size_, length);
+  std::memcpy(current_record_->GetBuffer(), image, shown);
+  std::memset(current_record_->GetBuffer() + shown, 0, record_buffer_size_ - shown);
+  if (has_calculated_fields_) CalculateFields(current_record_->GetBuffer());
+  position_.PhysicalRecordNo = n;
+}
+
 bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n, const TKeptKeys& keys) {
   KURA_ASSERT(open_mode_.Exclusive || table_->MayChangeFiles());
-  TDataFile& data = table_->DataFile();
   // Inside a run the run's undo covers the append.
-  std::optional<TUpdateUndo> undo;
-  if (append_run_ == nullptr) undo.emplace(*table_);
+  if (append_run_ != nullptr) return PostAppendUndone(buffer, n, keys, append_run_->Records);
+  TUpdateUndo undo(*table_);
+  return PostAppendUndone(buffer, n, keys, undo.Records());
+}
+
+bool TDataCursor::PostAppendUndone(std::uint8_t* buffer, std::uint32_t n, const TKeptKeys& keys,
+                                   TRecordUndo& records) {
+  TDataFile& data = table_->DataFile();
   for (std::uint8_t i = 0; i < keys.Indexes.Count; ++i) {
     UseIndexSlot(keys.Indexes.Slots[i]);
     InsertKey(keys.Key(i), n);
   }
   UseIndexSlot(kRecordIdIndexSlot);
   const bool at_end = n == data.GetPhysicalRecordCount() + 1;
-  TRecord* allocated = nullptr;
-  table_->AllocateRecord(nullptr, allocated);
-  TPin<TRecord> record(allocated);
-  if (record->RecordNumber() != n) RaiseCursorError(KURA_FILECORRUPT);
-  if (undo) undo->Keep(*record);
-  else append_run_->Records.Keep(*record);
   // The record-ID keys are built whole (BuildRecordIdKey): the buffers
   // need no zeroing first.
   TKey new_key;
   BuildRecordIdKey(buffer, buffer, new_key.data());
+  // A run's record at the file's end is held apart from the cache until the
+  // commit writes it or a read settles it: no cached record is evicted
+  // for it, nor collected and copied at the commit.
+  if (append_run_ != nullptr && at_end && data.GetNextFreeRecordNumber() == n &&
+      table_->GetBlobFieldCount() == 0) {
+    std::uint8_t* image = data.AppendHeldRecord();
+    // As the allocation of the slot at the end: no deleted record follows.
+    data.SetDeletedChainHead(0);
+    records.KeepAppended(n);
+    InsertKey(new_key.data(), n);
+    FillAppendedImage(image, n, data.GetRecordLength(), buffer);
+    AddRecordTextWords(image);
+    ShowAppended(image, data.GetRecordLength(), n);
+    FlushChanges({.DataChanged = true, .IndexChanged = true});
+    return false;
+  }
+  TRecord* allocated = nullptr;
+  table_->AllocateRecord(nullptr, allocated);
+  TPin<TRecord> record(allocated);
+  if (record->RecordNumber() != n) RaiseCursorError(KURA_FILECORRUPT);
+  records.Keep(*record);
   if (at_end) {
     InsertKey(new_key.data(), n);
   } else {
@@ -341,12 +371,7 @@ bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n, const TKeptK
   AddRecordTextWords(record->GetBuffer());
   bool blob_written = false;
   if (table_->GetBlobFieldCount() > 0) blob_written = PostRecordBlobs(*this, record->GetBuffer());
-  // The record, and zeros past it (calculated fields).
-  const std::size_t shown = std::min<std::size_t>(record_buffer_size_, record->RecordLength());
-  std::memcpy(current_record_->GetBuffer(), record->GetBuffer(), shown);
-  std::memset(current_record_->GetBuffer() + shown, 0, record_buffer_size_ - shown);
-  if (has_calculated_fields_) CalculateFields(current_record_->GetBuffer());
-  position_.PhysicalRecordNo = n;
+  ShowAppended(record->GetBuffer(), record->RecordLength(), n);
   record.Reset();
   // The flush belongs to the change: what it wrote before failing is
   // written over with the images put back.

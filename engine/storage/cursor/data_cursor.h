@@ -69,6 +69,7 @@ class TFileHandler;
 class TKeySortBuffer;
 class TPage;
 class TRecord;
+class TRecordUndo;
 
 // One field as a cursor holds it: the 768 descriptor bytes as they were
 // stored or handed over, the decoded descriptor, and the calculated field's
@@ -309,9 +310,12 @@ class TDataCursor : public TRecordCursor,
   // Fills a record slot just allocated for an append and counts it.
   void FillAppendedRecord(TRecord& record, const std::uint8_t* buffer);
   // The same for the image of record `number` (`length` bytes), held
-  // outside the cache (a bulk fill's).
+  // outside the cache (a bulk fill's, a run of appends').
   void FillAppendedImage(std::uint8_t* image, std::uint32_t number, std::uint16_t length,
                          const std::uint8_t* buffer);
+  // The cursor shows the record it appended at `n` (its image of `length`
+  // bytes).
+  void ShowAppended(const std::uint8_t* image, std::uint16_t length, std::uint32_t n);
 
   // ---- Events ----
   void SetPasswordEvent(TPasswordEvent event) { password_event_ = std::move(event); }
@@ -1432,6 +1436,10 @@ class TDataCursor : public TRecordCursor,
   // they return whether a BLOB was written.
   // PostAppend takes the keys the checks built from `buffer`.
   bool PostAppend(std::uint8_t* buffer, std::uint32_t n, const TKeptKeys& keys);
+  // PostAppend under the data file's undo that covers it (the append's
+  // own, or its run's).
+  bool PostAppendUndone(std::uint8_t* buffer, std::uint32_t n, const TKeptKeys& keys,
+                        TRecordUndo& records);
   bool PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& index_changed);
   bool PostDelete(std::uint32_t n);
   // After an update failed and was undone in memory: the undone images

@@ -274,16 +274,18 @@ class TDataFile : public TFileHandler {
   void RestoreHeader(const TDataFileHeader& saved);
   // Evicts clean records until the cache is back to its configured size.
   void TrimRecordCache();
-  // ---- A bulk fill's new records ----
+  // ---- New records held apart from the cache (a bulk fill, a run of appends) ----
   // The image of a new record at the next record number, zero-filled, for
   // the caller to write whole (its link bytes included) before the next
-  // call. The images are held side by side, apart from the cache, and
-  // written past the file's end a write-back (a megabyte, or 64 times the
-  // cache's configured size when that is less) at a time, under
-  // the table's journal as the cache's write-backs are: a fill of hundreds
-  // of thousands of records takes no cached record object for each. A read
-  // of a record, a write-back of the cache and a flush write them first;
-  // ReleaseAllRecords drops them unwritten, as it drops cached records.
+  // call. The images are held side by side, apart from the cache: a fill of
+  // hundreds of thousands of records, or a transaction's run of appends,
+  // takes no cached record object for each (nor evicts one). They are
+  // settled (SettleHeldRecords) a write-back (a megabyte, or 64 times the
+  // cache's configured size when that is less) at a time, and by a read of
+  // a record; a write-back of the cache and a flush write them, under the
+  // table's journal as the cache's write-backs are. RestoreHeader drops
+  // those past the end it puts back, and ReleaseAllRecords drops them
+  // unwritten, as it drops cached records.
   std::uint8_t* AppendHeldRecord();
   // Writes the held images out (nothing when none).
   void WriteHeldRecords();
@@ -397,10 +399,16 @@ class TDataFile : public TFileHandler {
   bool modified_numbers_overflow_ = false;
   static constexpr std::size_t kLeastModifiedNumbers = 1024;
   std::vector<std::uint8_t> read_buffer_;
-  // A bulk fill's held records: `held_count_` images from `held_first_` on.
+  // The held records written out, or in a transaction (which writes
+  // nothing before its commit but what its cache writes out) made modified
+  // cached records.
+  void SettleHeldRecords();
+  // The held records: `held_count_` images from `held_first_` on.
   std::vector<std::uint8_t> held_images_;
   std::uint32_t held_first_ = 0;
   std::uint32_t held_count_ = 0;
+  // How many the last write of held records took.
+  std::uint32_t held_last_written_ = 0;
   std::vector<std::uint8_t> fresh_slots_;
   std::vector<std::unique_ptr<TPendingRun>> pending_runs_;
   std::size_t pending_count_ = 0;

@@ -90,9 +90,9 @@ bool TDataFile::GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*&
                           TRecordRead read) {
   record = nullptr;
   CheckRecordLength();
-  // Reads find a bulk fill's records in the file (a read ahead may reach
-  // them from an earlier record).
-  WriteHeldRecords();
+  // Reads find held records in the file or the cache (a read ahead may
+  // reach them from an earlier record).
+  SettleHeldRecords();
   if (number == 0 || number > header_.NextRecordNumber) RaiseTableError(KURA_FILECORRUPT);
   if (number == header_.NextRecordNumber) {
     record = AppendRecord();
@@ -136,7 +136,7 @@ bool TDataFile::CopyRecord(TRecordCursor* cursor, std::uint32_t number, std::uin
   const std::uint16_t record_length = header_.RecordLength;
   length = std::min<std::size_t>(length, record_length);
   CheckRecordLength();
-  WriteHeldRecords();
+  SettleHeldRecords();
   // A copy only reads: the slot past the last one is no record, and taking
   // it here would add a blank record to the table.
   if (number == 0 || number >= header_.NextRecordNumber) RaiseTableError(KURA_FILECORRUPT);
@@ -195,7 +195,7 @@ bool TDataFile::CopyRecord(TRecordCursor* cursor, std::uint32_t number, std::uin
 
 void TDataFile::ScanRecords(TFunctionRef<void(const std::uint8_t* record, std::uint32_t number)> visit) {
   CheckRecordLength();
-  WriteHeldRecords();
+  SettleHeldRecords();
   const std::uint16_t length = header_.RecordLength;
   const std::uint32_t end = header_.NextRecordNumber;
   const std::uint32_t per_read = std::max<std::uint32_t>(kScanReadBytes / length, 1);
@@ -428,15 +428,28 @@ std::uint8_t* TDataFile::AppendHeldRecord() {
   if (record_cache_.Find(number) != nullptr || FindPending(number) != nullptr) {
     RaiseTableError(KURA_FILECORRUPT);
   }
+  // The held images are one unbroken run that ends at the file's end.
+  if (held_count_ != 0 && held_first_ + held_count_ != number) SettleHeldRecords();
   const std::size_t most = std::max<std::size_t>(
       std::min<std::size_t>(kMaxWriteBytes / length, kFillCacheGrowth * record_cache_capacity_), 1);
-  if (held_count_ >= most) WriteHeldRecords();
+  // Written out; in a transaction handed to the cache, which writes out only
+  // once grown as far as a transaction's cache may grow.
+  if (held_count_ >= most) SettleHeldRecords();
   if (held_count_ == 0) {
     held_first_ = number;
     // Grown by a record at a time, so that only the new record's bytes are
     // cleared, never the whole buffer (one the journal gave back is whole).
     held_images_.clear();
-    held_images_.reserve(most * length);
+    if (!owner_->TransactionLockHeld()) {
+      held_images_.reserve(most * length);
+    } else {
+      // A transaction's commit hands the buffer to its journal, which
+      // clears all of it for reuse: it is sized for about as many records
+      // as the last write took, not for the most.
+      const std::size_t wanted = std::size_t{std::max<std::uint32_t>(held_last_written_, 1)} * length;
+      if (held_images_.capacity() > wanted + wanted / 4) std::vector<std::uint8_t>().swap(held_images_);
+      held_images_.reserve(wanted);
+    }
   }
   const std::size_t at = std::size_t{held_count_} * length;
   held_images_.resize(at + length);
@@ -445,6 +458,36 @@ std::uint8_t* TDataFile::AppendHeldRecord() {
   header_.NextRecordNumber = number + 1;
   header_.HeaderModified = 1;
   return held_images_.data() + at;
+}
+
+void TDataFile::SettleHeldRecords() {
+  if (held_count_ == 0) return;
+  if (!owner_->TransactionLockHeld()) return WriteHeldRecords();
+  // A transaction writes nothing before its commit: the held records
+  // become cached records, modified, as if appended through the cache.
+  std::vector<std::uint8_t> images;
+  images.swap(held_images_);
+  const std::uint32_t first = held_first_;
+  const std::uint32_t count = held_count_;
+  held_count_ = 0;
+  const std::uint16_t length = header_.RecordLength;
+  std::uint32_t done = 0;
+  try {
+    for (; done < count; ++done) {
+      TRecord* record = GetFreeRecord(first + done, false);
+      std::memcpy(record->GetBuffer(), images.data() + std::size_t{done} * length, length);
+      record->SetModified(true);
+    }
+  } catch (...) {
+    // The records not yet taken stay held, as they were.
+    if (held_count_ == 0) {
+      images.erase(images.begin(), images.begin() + static_cast<std::ptrdiff_t>(std::size_t{done} * length));
+      held_images_.swap(images);
+      held_first_ = first + done;
+      held_count_ = count - done;
+    }
+    throw;
+  }
 }
 
 void TDataFile::WriteHeldRecords() {
@@ -468,6 +511,7 @@ void TDataFile::WriteHeldRecords() {
     }
     throw;
   }
+  held_last_written_ = held_count_;
   held_count_ = 0;
   held_images_.clear();
   owner_->SetWritten(true);
@@ -549,6 +593,11 @@ void TDataFile::ForgetRecord(std::uint32_t number) {
 
 void TDataFile::RestoreHeader(const TDataFileHeader& saved) {
   const std::uint32_t counter = header_.UpdateCounter;
+  // Held images past the end the header gives again are no records.
+  if (held_count_ != 0 && held_first_ + held_count_ > saved.NextRecordNumber) {
+    held_count_ = saved.NextRecordNumber > held_first_ ? saved.NextRecordNumber - held_first_ : 0;
+    held_images_.resize(std::size_t{held_count_} * header_.RecordLength);
+  }
   header_ = saved;
   header_.UpdateCounter = counter;
   header_.HeaderModified = 1;

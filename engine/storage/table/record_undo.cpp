@@ -40,19 +40,19 @@ TRecordUndo::~TRecordUndo() {
 void TRecordUndo::Keep(const TRecord& record) {
   const bool appended = record.RecordNumber() >= header_.NextRecordNumber;
   // An appended record is dropped again, never put back: it needs no image.
-  if (appended) {
-    const std::uint32_t number = record.RecordNumber();
-    if (appended_count_ == 0) appended_first_ = number;
-    if (number == appended_first_ + appended_count_) {
-      ++appended_count_;
-      return;
-    }
-    records_.push_back(TBefore{record.RecordNumber(), true, {}});
-    return;
-  }
+  if (appended) return KeepAppended(record.RecordNumber());
   const std::uint8_t* bytes = record.GetBuffer();
   records_.push_back(TBefore{record.RecordNumber(), false,
                              std::vector<std::uint8_t>(bytes, bytes + record.RecordLength())});
+}
+
+void TRecordUndo::KeepAppended(std::uint32_t number) {
+  if (appended_count_ == 0) appended_first_ = number;
+  if (number == appended_first_ + appended_count_) {
+    ++appended_count_;
+    return;
+  }
+  records_.push_back(TBefore{number, true, {}});
 }
 
 void RewriteAfterFailedUpdate(TDataTable& table) {

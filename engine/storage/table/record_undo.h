@@ -25,6 +25,8 @@ class TRecordUndo {
 
   // Before the record changes.
   void Keep(const TRecord& record);
+  // A record appended at `number` without a cached object (held apart).
+  void KeepAppended(std::uint32_t number);
 
  private:
   struct TBefore {
