@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <vector>
 
 #include "engine/foundation/file_list.h"
 #include "engine/foundation/os_questions.h"
@@ -297,10 +299,22 @@ void TDataDirectory::Commit(TCommitOptions options) {
   const bool force_flush = options.ForceFlush;
   const bool no_request = options.NoRequest;
   if (!no_request) Access().Committing(final, force_flush);
+  // A commit that keeps the transaction going (a long statement's commit
+  // interval) passes by the tables nothing changed since their last commit,
+  // such as the table an INSERT … SELECT reads: their writer regions would
+  // only be taken and given back, keeping readers out for nothing.
+  std::vector<bool> passed(tables_.size(), false);
+  if (!final) {
+    for (std::size_t i = 0; i < tables_.size(); ++i) passed[i] = tables_[i]->NothingToCommit();
+  }
+  const auto passed_by = [&](auto it) {
+    return passed[static_cast<std::size_t>(std::distance(it, tables_.rend())) - 1];
+  };
   // The write locks of every table first, last opened first. When one
   // cannot be had, those already taken are given back before the error
   // goes on, and the transactions stay running for a retry or a rollback.
   for (auto it = tables_.rbegin(); it != tables_.rend(); ++it) {
+    if (passed_by(it)) continue;
     try {
       (*it)->CommitLock();
     } catch (...) {
@@ -315,6 +329,7 @@ void TDataDirectory::Commit(TCommitOptions options) {
   }
   TFirstError first;
   for (auto it = tables_.rbegin(); it != tables_.rend() && !first.Failed(); ++it) {
+    if (passed_by(it)) continue;
     first.Run([&] { (*it)->CommitWrite(final, force_flush); });
   }
   const bool failed = first.Failed();

@@ -159,6 +159,56 @@ TEST_F(DataDirectoryTest, AnIntermediateCommitWritesAndKeepsTheTransaction) {
   Close(table);
 }
 
+// A commit that keeps the transaction going writes every table changed
+// since its last commit and passes by the others: another program reading
+// one of those (its read lock keeps writers out) does not stop the commit.
+TEST_F(DataDirectoryTest, AnIntermediateCommitWritesEveryChangedTableAndPassesByTheOthers) {
+  CreateParts({}, "first");
+  CreateParts({}, "second");
+  TDataTable* first = OpenTable("first");
+  TDataTable* second = OpenTable("second");
+  struct TStep {
+    int FirstAppends;
+    int SecondAppends;
+    const char* Reading;  // a table another program reads during the commit
+  };
+  const TStep steps[] = {
+      {1, 1, nullptr}, {1, 0, "second"}, {0, 1, "first"}, {0, 0, "first"}, {2, 0, "second"}, {0, 0, "second"},
+  };
+  std::uint32_t first_count = 0;
+  std::uint32_t second_count = 0;
+  program_.Directory().StartTransaction();
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(::testing::Message() << step.FirstAppends << "/" << step.SecondAppends);
+    for (int i = 0; i < step.FirstAppends; ++i) AppendPartBuffered(*first, static_cast<int>(++first_count));
+    for (int i = 0; i < step.SecondAppends; ++i) AppendPartBuffered(*second, static_cast<int>(++second_count));
+    {
+      TProgram reader(Folder());
+      TDataTable* reading = step.Reading != nullptr ? &reader.Open(step.Reading) : nullptr;
+      if (reading != nullptr) reading->ReadLockA();
+      EXPECT_EQ(RaisedCode([&] { program_.Directory().Commit({.Final = false}); }), 0);
+      if (reading != nullptr) {
+        reading->ReadUnlockA();
+        reader.Close(*reading);
+      }
+    }
+    TProgram other(Folder());
+    TDataTable& seen_first = other.Open("first");
+    TDataTable& seen_second = other.Open("second");
+    EXPECT_EQ(seen_first.GetPhysicalRecordCount(), first_count);
+    EXPECT_EQ(seen_second.GetPhysicalRecordCount(), second_count);
+    other.Close(seen_first);
+    other.Close(seen_second);
+    program_.Directory().StartTransaction();
+  }
+  AppendPartBuffered(*second, static_cast<int>(++second_count));
+  program_.Directory().Commit();
+  EXPECT_EQ(PartCode(*first, first_count), static_cast<int>(first_count));
+  EXPECT_EQ(PartCode(*second, second_count), static_cast<int>(second_count));
+  Close(first);
+  Close(second);
+}
+
 TEST_F(DataDirectoryTest, ARollbackLeavesTheFilesAsTheyWere) {
   CreateParts({.Blobs = true});
   CreateParts({}, "other");

@@ -617,6 +617,20 @@ void TDataTable::CommitLock() {
 void TDataTable::CommitWrite(bool final, bool force_flush) {
   if (read_only_ || !transaction_active_) return;
   store_->CommitWrite(final, force_flush);
+  changed_since_commit_ = false;
+}
+
+bool TDataTable::NothingToCommit() const {
+  if (changed_since_commit_ || write_lock_ || exclusive_ || read_only_ || read_only_attribute_ ||
+      !transaction_active_ || !store_->HasFiles() || fill_end_) {
+    return false;
+  }
+  // What the caches mark to be written at the commit, whoever marked it.
+  if (data_file_->IsOpen() && (data_file_->HeaderModified() || data_file_->DescriptorsModified())) {
+    return false;
+  }
+  if (index_file_->IsOpen() && index_file_->HeaderModified()) return false;
+  return !(HasOpenBlobFile() && blob_file_->IsHeaderModified());
 }
 
 // Requires the write lock (CommitLock) and the transaction lock.

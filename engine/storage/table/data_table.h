@@ -204,6 +204,10 @@ class TDataTable : public TTableFileOwner {
   void CommitLock();
   void CommitWrite(bool final, bool force_flush);
   void CommitEnd(bool final);
+  // Nothing was changed since the table's last commit (no write lock was
+  // asked for, every change needs one): a commit that keeps the transaction
+  // going may pass it by, taking neither its writer regions nor its journal.
+  bool NothingToCommit() const;
   // After a commit whose writes failed: the changes still buffered are
   // dropped and the headers read again, so that nothing of the failed
   // transaction reaches the files later.
@@ -508,6 +512,9 @@ class TDataTable : public TTableFileOwner {
   std::uint32_t unflushed_changes_ = 0;
   bool written_ = false;
   std::function<void()> fill_end_;
+  // A write lock was asked for since the last commit that wrote the table
+  // whole: until then the table may hold changes to commit.
+  bool changed_since_commit_ = true;
 };
 
 }  // namespace kura

@@ -133,7 +133,10 @@ void TDataTable::ReadUnlockB() { ReadUnlock(read_lock_b_, index_slot_b_, blob_sl
 // ---------------------------------------------------------------------------
 // Write lock and transaction lock
 
-bool TDataTable::WriteLock() { return TakeWriteLock(!ChangesStayInCaches()); }
+bool TDataTable::WriteLock() {
+  changed_since_commit_ = true;
+  return TakeWriteLock(!ChangesStayInCaches());
+}
 
 bool TDataTable::WriteLockToCommit() { return TakeWriteLock(true); }
 
