@@ -149,9 +149,9 @@ constexpr std::size_t kLargestSpareBytes = 16384;
 constexpr std::size_t kSparePlanBuffers = 64;
 constexpr std::size_t kKeptSpareRunBytes = std::size_t{2} << 20;
 // The bytes a change leaves in the ranges it writes that are kept for the
-// next change to compare with: ranges of a page or so (the header and the
-// pages a commit rewrites; long runs of appended records are not written
-// again), at most kKeptWrittenBytes of them per table.
+// next change to compare with: ranges of a page or so in the header and
+// at the file's end (those a long insert writes again; long runs of
+// appended records are not), at most kKeptWrittenBytes of them per table.
 constexpr std::size_t kLongestKeptRange = 16384;
 constexpr std::size_t kKeptWrittenBytes = std::size_t{64} << 10;
 // A change that makes a file longer writes the changed runs of its last
@@ -779,6 +779,10 @@ bool TTableJournal::AsLastWritten(const TStagedFile& staged) const {
 
 void TTableJournal::NoteWritten(TStagedFile& staged, std::int64_t from, std::int64_t to,
                                 const std::uint8_t* after) {
+  // Only what the next change is likely to write again, or needs to join
+  // its last pages with what it appends: the header, and the pages at the
+  // file's end.
+  if (from != 0 && to <= staged.Size - kLongestTailJoin) return;
   const auto length = static_cast<std::size_t>(to - from);
   if (length > kLongestKeptRange || noted_written_bytes_ + length > kKeptWrittenBytes) return;
   // The plan's ranges come in order, apart.

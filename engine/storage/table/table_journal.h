@@ -37,23 +37,24 @@
 // before the change, so that rolling the journal back in any order gives
 // the files as they were before the change.
 //
-// The bytes a change left in the ranges it wrote (those of a page or so,
-// up to a bound) are kept, so that the next change compares with and
-// journals from them instead of reading the file again: a long insert
-// commits every few hundred rows into the same index header and into the
-// right-edge pages the commit before appended. A change that appends also
-// writes the changed runs of the file's last pages with what it appends,
-// in one write, the unchanged bytes between them from those kept: so the
-// pages a file just grew by are not touched through its map, where the
-// first touch of such a page costs more than its bytes. The kept bytes
-// are trusted only while the file is as that change left it:
-// nothing else of this program wrote to it since (its handler tells of
-// every write that bypasses the journal), and the file has the same size
-// and the same header, update counter included, as the change left it,
-// which every other writer, of this program or another, changes with any
-// change of the file (the rule the table trusts its caches by). Anything
-// else, a failure, an abandoned change, a spill, a roll-back, a close, and
-// the table's word that another program changed its files, drops them.
+// The bytes a change left in the ranges it wrote in the file's header and
+// last pages (a page or so each, up to a bound) are kept, so that the next
+// change compares with and journals from them instead of reading the file
+// again: a long insert commits every few hundred rows into the same index
+// header and into the right-edge pages the commit before appended. A
+// change that appends also writes the changed runs of the file's last
+// pages with what it appends, in one write, the unchanged bytes between
+// them from those kept: so the pages a file just grew by are not touched
+// through its map, where the first touch of such a page costs more than
+// its bytes. The kept bytes are trusted only while the file is as that
+// change left it: nothing else of this program wrote to it since (its
+// handler tells of every write that bypasses the journal), and the file
+// has the same size and the same header, update counter included, as the
+// change left it, which every other writer, of this program or another,
+// changes with any change of the file (the rule the table trusts its
+// caches by). Anything else, a failure, an abandoned change, a spill, a
+// roll-back, a close, and the table's word that another program changed
+// its files, drops them.
 //
 // Runs of records and pages are handed over with their buffers instead of
 // copied (WriteBufferAt). Changes that do not overlap are written in place
