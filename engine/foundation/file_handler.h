@@ -47,6 +47,9 @@ class TFileStage {
   // Reads as ReadAt would after the staged changes.
   virtual TFileTransfer StagedRead(TFileHandler& file, std::int64_t offset, void* buffer,
                                    std::int32_t count) = 0;
+  // A write or size change is about to reach the file directly, while not
+  // staging: what the stage knows of the file's bytes may no longer hold.
+  virtual void UnstagedChange(TFileHandler& file) noexcept { static_cast<void>(file); }
 };
 
 class TFileHandler {

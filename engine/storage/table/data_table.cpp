@@ -507,6 +507,8 @@ void TDataTable::DropChangeFromCaches() noexcept {
 void TDataTable::Discard(TDiscardOptions options) {
   const bool clear_caches = options.ClearCaches;
   const bool reread_headers = options.RereadHeaders;
+  // The files may be other than our last change left them.
+  if (clear_caches || reread_headers) journal_.ForgetWritten();
   if (data_file_->IsOpen()) {
     data_file_->ReleaseAllRecords();
     if (clear_caches) data_file_->TrimRecordCache();

@@ -148,6 +148,25 @@ constexpr std::size_t kLargestSpareBytes = 16384;
 // together at most kKeptSpareBytes).
 constexpr std::size_t kSparePlanBuffers = 64;
 constexpr std::size_t kKeptSpareRunBytes = std::size_t{2} << 20;
+// The bytes a change leaves in the ranges it writes that are kept for the
+// next change to compare with: ranges of a page or so in the header and
+// at the file's end (those a long insert writes again; long runs of
+// appended records are not), at most kKeptWrittenBytes of them per table.
+constexpr std::size_t kLongestKeptRange = 16384;
+constexpr std::size_t kKeptWrittenBytes = std::size_t{64} << 10;
+// A change that makes a file longer writes the changed runs of its last
+// pages (up to this far before the file's end) together with what it
+// appends, filled in with the kept bytes between them: one write past
+// the file's end goes to the system as it is, while a write into the
+// file goes through its map, and the first touch of a page that the file
+// grew by last time costs there many times the bytes of a page.
+constexpr std::int64_t kLongestTailJoin = 16384;
+// Test builds read the file all the same and check the bytes kept.
+#if defined(KURA_CHECKS)
+constexpr bool kCheckWrittenBytes = true;
+#else
+constexpr bool kCheckWrittenBytes = false;
+#endif
 // The journal image kept for the next change's, at most: a small commit's
 // before-images take a few KiB, and every open table keeps its own.
 constexpr std::size_t kLargestKeptImageBytes = std::size_t{64} << 10;
@@ -242,6 +261,7 @@ void TTableJournal::Attach(TFileHandler& data, TFileHandler& index, TFileHandler
   files_[0].File = &data;
   files_[1].File = &index;
   files_[2].File = &blob;
+  ForgetWritten();
   for (TStagedFile& file : files_) file.File->SetStage(this);
 }
 
@@ -252,6 +272,7 @@ void TTableJournal::SetJournalFile(const std::string& name, const std::string& p
 }
 
 void TTableJournal::Close(bool remove_blank) {
+  ForgetWritten();
   journal_folder_.Close();
   // Whoever opens the journal next finds its header in use.
   left_in_use_ = false;
@@ -275,6 +296,7 @@ void TTableJournal::Close(bool remove_blank) {
 }
 
 void TTableJournal::DeleteJournalFile() {
+  ForgetWritten();
   journal_body_ = 0;
   journal_crc_ = 0;
   journal_extent_ = 0;
@@ -329,6 +351,7 @@ void TTableJournal::Begin() {
 
 void TTableJournal::Abandon() noexcept {
   staging_ = false;
+  ForgetWritten();
   if (spilled_) {
     if (RestoreBeforeImages(false)) {
       DropFailure([&] { EmptyJournal(false); });
@@ -340,6 +363,22 @@ void TTableJournal::Abandon() noexcept {
   ClearStaged();
 }
 
+void TTableJournal::ForgetWritten() noexcept {
+  for (TStagedFile& staged : files_) ForgetWritten(staged);
+}
+
+void TTableJournal::ForgetWritten(TStagedFile& staged) noexcept {
+  staged.Written.clear();
+  staged.WrittenBytes.clear();
+  staged.WrittenSize = -1;
+  staged.CompareWithWritten = false;
+}
+
+void TTableJournal::UnstagedChange(TFileHandler& file) noexcept {
+  static_cast<void>(file);
+  if (!writing_in_place_) ForgetWritten();
+}
+
 void TTableJournal::ReleaseSpares() noexcept {
   spare_bytes_ = {};
   spare_bytes_held_ = 0;
@@ -349,6 +388,10 @@ void TTableJournal::ReleaseSpares() noexcept {
   spare_plan_bytes_ = 0;
   plan_now_ = {};
   journal_image_ = {};
+  for (TStagedFile& staged : files_) {
+    staged.NextWritten = {};
+    staged.NextWrittenBytes = {};
+  }
 }
 
 bool TTableJournal::AnyChanges() const {
@@ -370,7 +413,12 @@ void TTableJournal::ClearStaged() {
     file.StartHeader.clear();
     file.Stamped = false;
     file.InJournal = false;
+    file.CompareWithWritten = false;
+    file.NextWritten.clear();
+    file.NextWrittenBytes.clear();
   }
+  note_written_ = false;
+  noted_written_bytes_ = 0;
   spilled_ = false;
 }
 
@@ -566,6 +614,8 @@ void TTableJournal::AddBeforeImages(TStagedFile& staged, std::int64_t from, std:
 }
 
 void TTableJournal::PlanFile(TStagedFile& staged) {
+  staged.NextWritten.clear();
+  staged.NextWrittenBytes.clear();
   staged.Planned.clear();
   RecyclePlanBuffers(staged);
   staged.HasPlan = false;
@@ -660,13 +710,20 @@ void TTableJournal::PlanRange(TStagedFile& staged, std::int64_t from, std::int64
   const auto length = static_cast<std::size_t>(to - from);
   const auto known = static_cast<std::size_t>(
       std::clamp<std::int64_t>(staged.DiskSize - from, 0, to - from));
-  // Grown only: the bytes are read over, and a smaller range after a larger
-  // one need not clear them again.
-  if (now.size() < known) now.resize(known);
-  if (known > 0 && !ReadUnstaged(*staged.File, from, now.data(), static_cast<std::int64_t>(known))) {
-    RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
+  // The bytes the file has now: as the last change left them, or read.
+  const std::uint8_t* file_bytes = WrittenBytesAt(staged, from, known);
+  if (file_bytes == nullptr || kCheckWrittenBytes) {
+    // Grown only: the bytes are read over, and a smaller range after a
+    // larger one need not clear them again.
+    if (now.size() < known) now.resize(known);
+    if (known > 0 &&
+        !ReadUnstaged(*staged.File, from, now.data(), static_cast<std::int64_t>(known))) {
+      RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
+    }
+    KURA_ASSERT(file_bytes == nullptr || std::memcmp(file_bytes, now.data(), known) == 0);
+    if (file_bytes == nullptr) file_bytes = now.data();
   }
-  ChangedRuns(now.data(), after, known, runs);
+  ChangedRuns(file_bytes, after, known, runs);
   // The old file's bytes that change; past its old end there is nothing
   // to put back but its length.
   const auto old_end = static_cast<std::size_t>(
@@ -674,9 +731,10 @@ void TTableJournal::PlanRange(TStagedFile& staged, std::int64_t from, std::int64
   for (const auto& [a, b] : runs) {
     if (a < std::min(b, old_end)) {
       AddBeforeImages(staged, from + static_cast<std::int64_t>(a),
-                      from + static_cast<std::int64_t>(std::min(b, old_end)), now.data() + a);
+                      from + static_cast<std::int64_t>(std::min(b, old_end)), file_bytes + a);
     }
   }
+  if (note_written_) NoteWritten(staged, from, to, after);
   // The runs written in place, those close together in one write (the
   // unchanged bytes between them cost less than another write), and whole
   // where the range makes the file longer.
@@ -689,12 +747,128 @@ void TTableJournal::PlanRange(TStagedFile& staged, std::int64_t from, std::int64
   }
 }
 
+const std::uint8_t* TTableJournal::WrittenBytesAt(const TStagedFile& staged, std::int64_t from,
+                                                  std::size_t count) const {
+  if (!staged.CompareWithWritten || count == 0) return nullptr;
+  // The last range that starts at or before `from`.
+  auto next = std::upper_bound(
+      staged.Written.begin(), staged.Written.end(), from,
+      [](std::int64_t offset, const TKeptRange& range) { return offset < range.Offset; });
+  if (next == staged.Written.begin()) return nullptr;
+  const TKeptRange& range = *std::prev(next);
+  const auto skip = static_cast<std::size_t>(from - range.Offset);
+  if (skip > range.Length || range.Length - skip < count) return nullptr;
+  return staged.WrittenBytes.data() + range.At + skip;
+}
+
+bool TTableJournal::AsLastWritten(const TStagedFile& staged) const {
+  // Nothing of the change is in place yet (a change that spilled forgot the
+  // bytes when it did).
+  if (staged.WrittenSize < 0 || staged.WrittenSize != staged.OldSize ||
+      staged.DiskSize != staged.OldSize || staged.StartHeader.empty()) {
+    return false;
+  }
+  const std::size_t count = staged.StartHeader.size();
+  const std::uint8_t* header = nullptr;
+  if (!staged.Written.empty() && staged.Written.front().Offset == 0 &&
+      staged.Written.front().Length >= count) {
+    header = staged.WrittenBytes.data() + staged.Written.front().At;
+  }
+  return header != nullptr && std::memcmp(header, staged.StartHeader.data(), count) == 0;
+}
+
+void TTableJournal::NoteWritten(TStagedFile& staged, std::int64_t from, std::int64_t to,
+                                const std::uint8_t* after) {
+  // Only what the next change is likely to write again, or needs to join
+  // its last pages with what it appends: the header, and the pages at the
+  // file's end.
+  if (from != 0 && to <= staged.Size - kLongestTailJoin) return;
+  const auto length = static_cast<std::size_t>(to - from);
+  if (length > kLongestKeptRange || noted_written_bytes_ + length > kKeptWrittenBytes) return;
+  // The plan's ranges come in order, apart.
+  KURA_ASSERT(staged.NextWritten.empty() ||
+              staged.NextWritten.back().Offset +
+                      static_cast<std::int64_t>(staged.NextWritten.back().Length) <=
+                  from);
+  staged.NextWritten.push_back({from, staged.NextWrittenBytes.size(), length});
+  staged.NextWrittenBytes.insert(staged.NextWrittenBytes.end(), after, after + length);
+  noted_written_bytes_ += length;
+}
+
+void TTableJournal::KeepWritten() noexcept {
+  for (TStagedFile& staged : files_) {
+    if (!staged.Touched) continue;
+    if (!note_written_ || !staged.HasPlan || staged.Changes.empty()) {
+      ForgetWritten(staged);
+      continue;
+    }
+    std::swap(staged.Written, staged.NextWritten);
+    std::swap(staged.WrittenBytes, staged.NextWrittenBytes);
+    staged.WrittenSize = staged.Size;
+  }
+}
+
 void TTableJournal::PlanChanges() {
   for (TStagedFile& staged : files_) {
     if (staged.Changes.empty()) continue;
     PlanFile(staged);
     PlanHeader(staged);
+    PlanTail(staged);
   }
+}
+
+void TTableJournal::PlanTail(TStagedFile& staged) {
+  if (!staged.HasPlan || !staged.CompareWithWritten || staged.Size <= staged.DiskSize) return;
+  std::vector<TPlannedWrite>& planned = staged.Planned;
+  const std::int64_t old_end = staged.DiskSize;
+  // The writes go in the order of their offsets; the first at or past the
+  // file's end must start there.
+  std::size_t append = 0;
+  while (append < planned.size() && planned[append].Offset < old_end) ++append;
+  if (append == 0 || append == planned.size() || planned[append].Offset != old_end) return;
+  // The writes just before the end, back to the first whose gap to the
+  // next one the kept bytes do not hold; none in the header, which is
+  // written alone.
+  std::size_t first = append;
+  std::int64_t from = old_end;
+  while (first > 0) {
+    const TPlannedWrite& write = planned[first - 1];
+    const std::int64_t end = write.Offset + static_cast<std::int64_t>(write.Count);
+    if (end > from || write.Offset < static_cast<std::int64_t>(kStampedHeaderBytes) ||
+        old_end - write.Offset > kLongestTailJoin ||
+        (end < from &&
+         WrittenBytesAt(staged, end, static_cast<std::size_t>(from - end)) == nullptr)) {
+      break;
+    }
+    from = write.Offset;
+    --first;
+  }
+  if (first == append) return;
+  const auto length = static_cast<std::size_t>(old_end - from);
+  std::uint8_t* joined = TakePlanBuffer(staged, length);
+  std::int64_t at = from;
+  // The unchanged bytes up to `to`, as the file holds them.
+  auto fill = [&](std::int64_t to) {
+    if (to <= at) return;
+    const auto count = static_cast<std::size_t>(to - at);
+    std::uint8_t* target = joined + (at - from);
+    std::memcpy(target, WrittenBytesAt(staged, at, count), count);
+    if constexpr (kCheckWrittenBytes) {
+      std::vector<std::uint8_t> file(count);
+      KURA_ASSERT(ReadUnstaged(*staged.File, at, file.data(), std::ssize(file)) &&
+                  std::memcmp(file.data(), target, count) == 0);
+    }
+  };
+  for (std::size_t i = first; i < append; ++i) {
+    const TPlannedWrite& write = planned[i];
+    fill(write.Offset);
+    std::memcpy(joined + (write.Offset - from), write.Bytes, write.Count);
+    at = write.Offset + static_cast<std::int64_t>(write.Count);
+  }
+  fill(old_end);
+  planned.erase(planned.begin() + static_cast<std::ptrdiff_t>(first) + 1,
+                planned.begin() + static_cast<std::ptrdiff_t>(append));
+  planned[first] = {from, joined, length};
 }
 
 void TTableJournal::PlanHeader(TStagedFile& staged) {
@@ -802,6 +976,7 @@ void TTableJournal::JournalBeforeImages(bool os_flush, bool more) {
         RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
       }
       staged.Stamped = true;
+      staged.CompareWithWritten = AsLastWritten(staged);
     }
     PlanChanges();
     BuildJournalBody(first_image, journal_image_);
@@ -917,6 +1092,12 @@ bool TTableJournal::HeaderInUse() noexcept {
 }
 
 void TTableJournal::ApplyChanges(bool os_flush) {
+  // Its own writes leave the files as the plan noted.
+  writing_in_place_ = true;
+  struct TInPlaceEnd {
+    bool& writing;
+    ~TInPlaceEnd() { writing = false; }
+  } in_place_end{writing_in_place_};
   for (TStagedFile& staged : files_) {
     if (staged.Changes.empty()) continue;
     if (staged.HasPlan) {
@@ -1002,6 +1183,9 @@ bool TTableJournal::Spill(bool os_flush) noexcept {
     ClearStaged();
     return false;
   }
+  // What a spill writes in place is of neither the last change nor the
+  // next one's end.
+  ForgetWritten();
   TStagingPause pause(staging_);
   try {
     JournalBeforeImages(os_flush, true);
@@ -1033,9 +1217,13 @@ void TTableJournal::Finish(bool os_flush) {
     }
     return;
   }
+  // A change written in one part leaves the bytes it plans.
+  note_written_ = !spilled_;
+  noted_written_bytes_ = 0;
   try {
     JournalBeforeImages(os_flush, false);
   } catch (...) {
+    ForgetWritten();
     if (spilled_) {
       // What the spills wrote goes back; the journal is emptied only once they
       // are back, and otherwise rolled back by the next lock of the table.
@@ -1060,6 +1248,7 @@ void TTableJournal::Finish(bool os_flush) {
     ApplyChanges(os_flush);
     EmptyJournal(os_flush);
   } catch (...) {
+    ForgetWritten();
     // The files go back to what they were. When even that fails the
     // journal stays, and the next lock of the table rolls it back.
     if (RestoreBeforeImages(os_flush)) {
@@ -1074,6 +1263,7 @@ void TTableJournal::Finish(bool os_flush) {
     ClearStaged();
     throw;
   }
+  KeepWritten();
   ClearStaged();
 }
 
@@ -1100,6 +1290,7 @@ bool TTableJournal::LeftBehind() {
 TJournalFound TTableJournal::RollBack(TFileHandler& data, TFileHandler& index,
                                       TFileHandler* blob) {
   set_aside_name_.clear();
+  ForgetWritten();
   if (journal_file_.FileName.empty() || !OpenJournalToWrite(false)) return TJournalFound::Nothing;
   TStagingPause pause(staging_);
   const TJournalFound found = ReplayJournalFile(data, index, blob);

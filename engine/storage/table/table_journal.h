@@ -37,6 +37,25 @@
 // before the change, so that rolling the journal back in any order gives
 // the files as they were before the change.
 //
+// The bytes a change left in the ranges it wrote in the file's header and
+// last pages (a page or so each, up to a bound) are kept, so that the next
+// change compares with and journals from them instead of reading the file
+// again: a long insert commits every few hundred rows into the same index
+// header and into the right-edge pages the commit before appended. A
+// change that appends also writes the changed runs of the file's last
+// pages with what it appends, in one write, the unchanged bytes between
+// them from those kept: so the pages a file just grew by are not touched
+// through its map, where the first touch of such a page costs more than
+// its bytes. The kept bytes are trusted only while the file is as that
+// change left it: nothing else of this program wrote to it since (its
+// handler tells of every write that bypasses the journal), and the file
+// has the same size and the same header, update counter included, as the
+// change left it, which every other writer, of this program or another,
+// changes with any change of the file (the rule the table trusts its
+// caches by). Anything else, a failure, an abandoned change, a spill, a
+// roll-back, a close, and the table's word that another program changed
+// its files, drops them.
+//
 // Runs of records and pages are handed over with their buffers instead of
 // copied (WriteBufferAt). Changes that do not overlap are written in place
 // from their own bytes, those side by side as one write (a long append
@@ -160,6 +179,9 @@ class TTableJournal final : public TFileStage {
   void Abandon() noexcept;
   // The buffers kept for the next change go (after a large one).
   void ReleaseSpares() noexcept;
+  // The bytes kept of the last change's writes go: the files may have
+  // changed since.
+  void ForgetWritten() noexcept;
 
   // The journal file's header is in use (not blank): a journal waits to be
   // rolled back. One system call for a table without a journal file; a
@@ -192,6 +214,7 @@ class TTableJournal final : public TFileStage {
   std::int64_t StagedSize(TFileHandler& file) override;
   TFileTransfer StagedRead(TFileHandler& file, std::int64_t offset, void* buffer,
                            std::int32_t count) override;
+  void UnstagedChange(TFileHandler& file) noexcept override;
 
  private:
   // One gathered change: a write of Bytes at Offset, or (NewSize >= 0) a
@@ -204,6 +227,12 @@ class TTableJournal final : public TFileStage {
   // The bytes at Offset before the change: Length bytes from At in the
   // file's BeforeBytes.
   struct TBeforeImage {
+    std::int64_t Offset = 0;
+    std::size_t At = 0;
+    std::size_t Length = 0;
+  };
+  // Bytes of the file, Length bytes from At in a list of such ranges' bytes.
+  struct TKeptRange {
     std::int64_t Offset = 0;
     std::size_t At = 0;
     std::size_t Length = 0;
@@ -260,6 +289,16 @@ class TTableJournal final : public TFileStage {
     enum class THeaderWrite : std::uint8_t { None, OnePiece, Several };
     THeaderWrite HeaderWrite = THeaderWrite::None;
     std::uint32_t EndStamp = 0;
+    // The bytes the last change left in ranges it wrote (ascending, apart),
+    // and the file's size it left (-1: none kept).
+    std::vector<TKeptRange> Written;
+    std::vector<std::uint8_t> WrittenBytes;
+    std::int64_t WrittenSize = -1;
+    // Those of the change being finished, kept once it is written.
+    std::vector<TKeptRange> NextWritten;
+    std::vector<std::uint8_t> NextWrittenBytes;
+    // The file is as Written gives it: the change compares with those bytes.
+    bool CompareWithWritten = false;
   };
 
   TStagedFile& Find(TFileHandler& file);
@@ -275,6 +314,10 @@ class TTableJournal final : public TFileStage {
   // joined into one write, so that the header is only ever as the change
   // found it or as one of its parts leaves it.
   void PlanHeader(TStagedFile& staged);
+  // When the file grows from its end and is as the last change left it:
+  // the planned writes into its last pages are joined into one write with
+  // what is appended (the unchanged bytes between them from those kept).
+  void PlanTail(TStagedFile& staged);
   // Plans [from, to) of the file as `after` holds it: compared with the
   // file's bytes up to its present end, journaled up to its old end.
   void PlanRange(TStagedFile& staged, std::int64_t from, std::int64_t to,
@@ -284,6 +327,20 @@ class TTableJournal final : public TFileStage {
   // file when null.
   void AddBeforeImages(TStagedFile& staged, std::int64_t from, std::int64_t to,
                        const std::uint8_t* bytes) const;
+  // The file's `count` bytes at `from` as the last change left them, when
+  // the file is as it left it and one range of it holds them; else null.
+  const std::uint8_t* WrittenBytesAt(const TStagedFile& staged, std::int64_t from,
+                                     std::size_t count) const;
+  // Whether the file is as the last change left it: its size, and its header
+  // as read at this change's start (StartHeader).
+  bool AsLastWritten(const TStagedFile& staged) const;
+  // Notes [from, to) of `after` as the change being finished leaves it.
+  void NoteWritten(TStagedFile& staged, std::int64_t from, std::int64_t to,
+                   const std::uint8_t* after);
+  // The written bytes noted by the change just finished are kept (those of
+  // files it changed otherwise go).
+  void KeepWritten() noexcept;
+  static void ForgetWritten(TStagedFile& staged) noexcept;
   // The journal's header (left to be filled in) and the body for each
   // file's before-images from `first` on, into `bytes`.
   void BuildJournalBody(const TImageMarks& first, std::vector<std::uint8_t>& bytes) const;
@@ -346,6 +403,12 @@ class TTableJournal final : public TFileStage {
   // ApplyChanges' list of writes side by side.
   std::vector<TWritePiece> apply_pieces_;
   bool staging_ = false;
+  // The plan being made notes what it writes (a change finished in one
+  // part), and how many bytes it noted.
+  bool note_written_ = false;
+  std::size_t noted_written_bytes_ = 0;
+  // The journal writes the change in place: its own writes, not others'.
+  bool writing_in_place_ = false;
   // A spill wrote part of the change in place.
   bool spilled_ = false;
   // A change failed and its files could not be put back: the journal file

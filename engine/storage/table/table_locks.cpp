@@ -63,6 +63,9 @@ bool TDataTable::CheckForChanges() {
   if (check_blobs && HasOpenBlobFile() && blob_file_->HeaderChanged()) {
     blob_file_->ReleaseBlocks();
   }
+  // Another handle changed the files: what the journal kept of our last
+  // change no longer tells what they hold.
+  if (changed) journal_.ForgetWritten();
   return changed;
 }
 
