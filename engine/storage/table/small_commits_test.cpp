@@ -1,18 +1,22 @@
-// Rows appended in the order of the primary key, in many small commits (as
-// a long INSERT ... SELECT commits them): each key goes to the end of the
-// last leaf, which splits time after time, and each commit writes only the
-// bytes of the pages and of the index header that changed. A write failing,
-// or the program killed, at any write of such a run leaves the table as one
-// of the commits left it; the runs after a failed commit write over what
-// the failure left.
+// Small commits write an index page only where it changed since it was read
+// or written (a count on each page of a path, the entries after a removed
+// one), and rows appended in the order of the primary key (as a long
+// INSERT ... SELECT commits them) go to the end of the last leaf, which
+// splits time after time. A write failing, or the program killed, at any
+// write of a run of such commits leaves the table as one of the commits
+// left it, verifying clean and walking its primary index both ways: bytes a
+// commit left out of its writes are the file's own, and the commits after a
+// failed one write over what the failure left.
 //
 // KURA_JOURNAL_KILLS sets how many write positions are failed or killed at
 // (8 with the suite).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,25 +33,79 @@ namespace kura {
 namespace {
 
 using testing::ApplyLedgerPlan;
+using testing::ReadLedger;
 using testing::RunLedgerOps;
 using testing::RunWithFaultyFilesInChild;
 using testing::TLedger;
 using testing::TLedgerOp;
 using testing::TLedgerOpKind;
+using testing::TLedgerRow;
 
+// Rows enough for pages above the leaves in each index.
+constexpr std::int32_t kSpanLedgerRows = 700;
 // Enough rows for several splits of the last leaf of every index.
-constexpr std::int32_t kCommits = 24;
-constexpr std::int32_t kRowsPerCommit = 80;
+constexpr std::int32_t kAscendingCommits = 24;
+constexpr std::int32_t kRowsPerAscendingCommit = 80;
 
-class AscendingAppendCommitTest : public testing::LedgerTableTest {
+// What the commits do.
+enum class TCommitRun {
+  // A filled ledger, then transactions of a few deletes and a changed amount.
+  PageSpans,
+  // An empty ledger, then rows appended in key order.
+  AscendingAppends,
+};
+
+class SmallCommitsTest : public testing::LedgerTableTest,
+                         public ::testing::WithParamInterface<TCommitRun> {
  protected:
   void SetUp() override {
     LedgerTableTest::SetUp();
     MakeLedger();
-    std::int32_t code = 1;
-    for (std::int32_t t = 0; t < kCommits; ++t) {
+    if (GetParam() == TCommitRun::PageSpans) {
+      PlanPageSpans();
+    } else {
+      PlanAscendingAppends();
+    }
+  }
+
+  void PlanPageSpans() {
+    std::vector<TLedgerOp> appends;
+    for (std::int32_t code = 1; code <= kSpanLedgerRows; ++code) {
+      appends.push_back({TLedgerOpKind::Append, code,
+                         {"name " + std::to_string(100000 + (code * 7919) % 100000),
+                          (code * 37) % 1000, code % 5 == 0 ? "memo" : ""}});
+    }
+    auto cursor = OpenCursor("ledger");
+    Directory().StartTransaction();
+    RunLedgerOps(*cursor, appends);
+    Directory().Commit();
+    ApplyLedgerPlan(appends, ledger_);
+    // Transactions of one to three deletes, and one of a delete and a
+    // changed amount (its key moves in "ByAmount").
+    for (std::int32_t t = 0; t < 12; ++t) {
       std::vector<TLedgerOp> ops;
-      for (std::int32_t i = 0; i < kRowsPerCommit; ++i, ++code) {
+      for (std::int32_t i = 0; i <= t % 3; ++i) {
+        const std::int32_t code = 1 + (t * 151 + i * 263) % kSpanLedgerRows;
+        if (std::none_of(ops.begin(), ops.end(),
+                         [&](const TLedgerOp& op) { return op.Code == code; })) {
+          ops.push_back({TLedgerOpKind::Delete, code, {}});
+        }
+      }
+      if (t == 5) {
+        const std::int32_t code = 3 + (t * 151) % kSpanLedgerRows;
+        TLedgerRow row = ledger_.at(code);
+        row.Amount += 500;
+        ops.push_back({TLedgerOpKind::Modify, code, row});
+      }
+      plans_.push_back(ops);
+    }
+  }
+
+  void PlanAscendingAppends() {
+    std::int32_t code = 1;
+    for (std::int32_t t = 0; t < kAscendingCommits; ++t) {
+      std::vector<TLedgerOp> ops;
+      for (std::int32_t i = 0; i < kRowsPerAscendingCommit; ++i, ++code) {
         ops.push_back({TLedgerOpKind::Append, code,
                        {"name " + std::to_string(100000 + (code * 7919) % 100000), code % 1000,
                         code % 50 == 0 ? "memo" : ""}});
@@ -56,9 +114,9 @@ class AscendingAppendCommitTest : public testing::LedgerTableTest {
     }
   }
 
-  // The ledger after each number of the planned commits.
+  // The ledger after each number of the planned transactions.
   std::vector<TLedger> States() const {
-    std::vector<TLedger> states = {TLedger{}};
+    std::vector<TLedger> states = {ledger_};
     for (const std::vector<TLedgerOp>& ops : plans_) {
       states.push_back(states.back());
       ApplyLedgerPlan(ops, states.back());
@@ -96,33 +154,32 @@ class AscendingAppendCommitTest : public testing::LedgerTableTest {
   testing::TFileFaults faults_;
   testing::TFaultyFileList files_{faults_};
   testing::TDefaultFileListScope use_{files_};
+  TLedger ledger_;
   std::vector<std::vector<TLedgerOp>> plans_;
 };
 
-TEST_F(AscendingAppendCommitTest, AWriteFailingInTheRunLeavesTheTableAsCommitted) {
+TEST_P(SmallCommitsTest, AWriteFailingInSmallCommitsLeavesTheTableAsCommitted) {
   const std::array<std::string, 3> before = TableBytes();
   for (const bool exclusive : {false, true}) {
-    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
     int writes = 0;
-    // The commits in turn, going on after one that failed; what those that
-    // went through come to.
+    // The transactions in turn; what those that went through come to.
     const auto run = [&](testing::TFaultKind kind, int fail_at) {
       auto cursor = OpenCursor("ledger", exclusive);
       faults_.Clear();
       if (fail_at > 0) faults_.Arm(kind, fail_at);
-      const TLedger expected =
-          CommitLedgerPlans(*cursor, plans_, {}, [](const EKuraEngineError& e) {
-            EXPECT_NE(e.ErrorCode, KURA_RECNOTFOUND) << e.what();
-          });
+      // The failed write's error; the transaction is put back.
+      const TLedger expected = CommitLedgerPlans(*cursor, plans_, ledger_, [](const EKuraEngineError& e) {
+        EXPECT_NE(e.ErrorCode, KURA_RECNOTFOUND) << e.what();
+      });
       cursor->Close();
       writes = faults_.Writes();
       faults_.Clear();
       return expected;
     };
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
     RestoreTableBytes(before);
     const TLedger all = run(testing::TFaultKind::None, 0);
     ASSERT_GT(writes, 0);
-    ASSERT_EQ(all.size(), static_cast<std::size_t>(kCommits * kRowsPerCommit));
     ExpectSoundLedger({&all});
     for (const testing::TFaultKind kind :
          {testing::TFaultKind::FailWrite, testing::TFaultKind::ShortWrite}) {
@@ -136,7 +193,7 @@ TEST_F(AscendingAppendCommitTest, AWriteFailingInTheRunLeavesTheTableAsCommitted
   }
 }
 
-TEST_F(AscendingAppendCommitTest, AKillInTheRunLeavesTheTableAsOneOfTheCommitsLeftIt) {
+TEST_P(SmallCommitsTest, AKillInSmallCommitsLeavesTheTableAsOneOfThemLeftIt) {
   const std::array<std::string, 3> before = TableBytes();
   const std::vector<TLedger> states = States();
   std::vector<const TLedger*> any_state;
@@ -168,16 +225,21 @@ TEST_F(AscendingAppendCommitTest, AKillInTheRunLeavesTheTableAsOneOfTheCommitsLe
     for (const int k : testing::SpreadWritePositions(writes)) {
       SCOPED_TRACE(k);
       RestoreTableBytes(before);
-      const int result =
-          RunWithFaultyFilesInChild("ascending commits", [&](testing::TFileFaults& faults) {
-            run(faults, k);
-            return 0;
-          });
+      const int result = RunWithFaultyFilesInChild("span commits", [&](testing::TFileFaults& faults) {
+        run(faults, k);
+        return 0;
+      });
       EXPECT_EQ(result, -1) << "the child was not killed";
       ExpectSoundLedger(any_state);
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, SmallCommitsTest,
+                         ::testing::Values(TCommitRun::PageSpans, TCommitRun::AscendingAppends),
+                         [](const ::testing::TestParamInfo<TCommitRun>& info) {
+                           return info.param == TCommitRun::PageSpans ? "PageSpans" : "AscendingAppends";
+                         });
 
 }  // namespace
 }  // namespace kura
