@@ -50,7 +50,7 @@ void TFileHandler::CloseFile() {
 }
 
 void TFileHandler::CreateFile() {
-  if (stage_ != nullptr) stage_->UnstagedChange(*this);
+  TellStageOfDirectChange();
   TAbstractFile* file = nullptr;
   const TFileResult result = file_list_.CreateFile(FileName, Kind(), Temporary, file);
   Check(result);
@@ -78,7 +78,7 @@ void TFileHandler::CopyToFile(const std::string& name, bool compress,
 void TFileHandler::CopyFromFile(const std::string& name, bool compress,
                                 const TCopyProgressEvent& progress, std::uint16_t step) {
   if (!open_) return;
-  if (stage_ != nullptr) stage_->UnstagedChange(*this);
+  TellStageOfDirectChange();
   Check(file_list_.CopyIntoFile(file_, static_cast<std::uint32_t>(handle_id_), Kind(), name,
                                 compress, progress, step));
 }
@@ -91,7 +91,7 @@ std::int32_t TFileHandler::Read(void* buffer, std::int32_t count, bool allow_sho
 
 void TFileHandler::Write(const void* buffer, std::int32_t count) {
   if (file_ == nullptr) Raise(KURA_WRITEERR);
-  if (stage_ != nullptr) stage_->UnstagedChange(*this);
+  TellStageOfDirectChange();
   Sent(file_->Write(static_cast<std::uint32_t>(handle_id_), buffer, count), count);
 }
 
@@ -106,7 +106,7 @@ std::int32_t TFileHandler::ReadAt(std::int64_t offset, void* buffer, std::int32_
 void TFileHandler::WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) {
   if (file_ == nullptr) Raise(KURA_WRITEERR);
   if (Staged()) return stage_->StageWrite(*this, offset, buffer, count);
-  if (stage_ != nullptr) stage_->UnstagedChange(*this);
+  TellStageOfDirectChange();
   Sent(file_->WriteAt(offset, buffer, count), count);
 }
 
@@ -126,7 +126,7 @@ void TFileHandler::WriteGatheredAt(std::int64_t offset, std::span<const TWritePi
     count += piece.Count;
   }
   if (Staged()) return;
-  if (stage_ != nullptr) stage_->UnstagedChange(*this);
+  TellStageOfDirectChange();
   Sent(file_->WriteGatheredAt(offset, pieces), count);
 }
 
@@ -146,7 +146,7 @@ void TFileHandler::Sent(const TFileTransfer& written, std::int32_t count) const 
 
 void TFileHandler::SetFileSize(std::int64_t size) {
   if (file_ != nullptr && Staged()) return stage_->StageSize(*this, size);
-  if (stage_ != nullptr) stage_->UnstagedChange(*this);
+  TellStageOfDirectChange();
   if (file_ == nullptr || !file_->SetSize(size)) Raise(KURA_WRITEERR);
 }
 

@@ -49,7 +49,7 @@ class TFileStage {
                                    std::int32_t count) = 0;
   // A write or size change is about to reach the file directly, while not
   // staging: what the stage knows of the file's bytes may no longer hold.
-  virtual void UnstagedChange(TFileHandler& file) noexcept { static_cast<void>(file); }
+  virtual void UnstagedChange(TFileHandler& /*file*/) noexcept {}
 };
 
 class TFileHandler {
@@ -168,6 +168,10 @@ class TFileHandler {
 
  private:
   bool Staged() const { return stage_ != nullptr && stage_->Staging(); }
+  // Before a write or size change that goes to the file, not to the stage.
+  void TellStageOfDirectChange() {
+    if (stage_ != nullptr) stage_->UnstagedChange(*this);
+  }
 
   TFileStage* stage_ = nullptr;
 };

@@ -374,8 +374,7 @@ void TTableJournal::ForgetWritten(TStagedFile& staged) noexcept {
   staged.CompareWithWritten = false;
 }
 
-void TTableJournal::UnstagedChange(TFileHandler& file) noexcept {
-  static_cast<void>(file);
+void TTableJournal::UnstagedChange(TFileHandler& /*file*/) noexcept {
   if (!writing_in_place_) ForgetWritten();
 }
 
